@@ -1,0 +1,37 @@
+#include "platform/engine/Component.hpp"
+
+#include "platform/engine/App.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/SceneManager.hpp"
+
+namespace bw {
+
+Transform& Component::transform() const { return owner_->transform(); }
+App& Component::app() const { return owner_->app(); }
+
+void Component::setEnabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    if (owner_) owner_->app().scenes().onComponentEnabledChanged(this);
+}
+
+bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
+
+CoroutineHandle Component::StartCoroutine(Routine routine) {
+    if (!owner_ || !owner_->activeInHierarchy() || !alive()) {
+        Log::Warning("Coroutine couldn't be started because the game object '{}' is inactive",
+                     owner_ ? owner_->name : std::string("?"));
+        return {};
+    }
+    return owner_->app().scheduler().start(this, std::move(routine));
+}
+
+void Component::StopCoroutine(CoroutineHandle& handle) {
+    if (owner_) owner_->app().scheduler().stop(handle);
+}
+
+void Component::StopAllCoroutines() {
+    if (owner_) owner_->app().scheduler().stopAllOf(this);
+}
+
+}  // namespace bw

@@ -1,0 +1,118 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/Component.hpp"
+#include "platform/engine/FieldReader.hpp"
+#include "platform/engine/Object.hpp"
+#include "platform/engine/Transform.hpp"
+
+namespace bw {
+
+class App;
+class SceneManager;
+
+class GameObject : public Object {
+public:
+    GameObject(App& app, std::string name);
+    ~GameObject() override;
+
+    std::string name;
+    int layer = 0;
+    std::string tag = "Untagged";
+
+    App& app() const { return app_; }
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+    bool CompareTag(std::string_view t) const { return tag == t; }
+
+    GameObject* parent() const { return parent_; }
+    const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    GameObject* child(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
+    size_t childCount() const { return children_.size(); }
+    // Moves this object under newParent (nullptr: to the roots of its scene).
+    void SetParent(GameObject* newParent, bool worldPositionStays = true);
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+    // Path below this object, "A/B/C"; finds inactive objects too.
+    GameObject* FindChild(std::string_view path) const;
+    // "Root/Child/..." from the scene root.
+    std::string path() const;
+
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        auto c = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = c.get();
+        attach(std::move(c));
+        return raw;
+    }
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive()) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponents(std::vector<T*>& out) const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive()) out.push_back(t);
+    }
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (auto& ch : children_)
+            if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const GameObject* o = this; o; o = o->parent_)
+            if (auto* t = o->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Looks up an active object by path from the roots of the loaded scenes: "Canvas/Left Joystick".
+    static GameObject* Find(std::string_view path);
+    // A new empty object in the current App's active scene.
+    static GameObject* Create(std::string name, GameObject* parent = nullptr);
+
+private:
+    friend class SceneManager;
+    void attach(std::unique_ptr<Component> c);
+    void refreshActive(bool parentActive);
+
+    App& app_;
+    Transform transform_;
+    GameObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<GameObject>> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;  // set when placed into the scene
+    bool persistent_ = false;         // DontDestroyOnLoad
+    bool placed_ = false;             // part of the live scene graph
+};
+
+// Queue a destroy for the end of the frame (or after `delay` seconds of game time).
+void Destroy(GameObject* obj, float delay = 0);
+void Destroy(Component* c);
+void DontDestroyOnLoad(GameObject* obj);
+
+template <class T>
+bool FieldReader::readComponent(std::string_view name, T*& out) const {
+    GameObject* o = nullptr;
+    if (!read(name, o)) return false;
+    out = o ? o->GetComponent<T>() : nullptr;
+    return true;
+}
+
+}  // namespace bw

@@ -1,0 +1,55 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+namespace bw {
+
+enum class LogLevel : uint8_t { Info, Warning, Error };
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+// One App's log. Lines are kept (the newest `capacity`) so tests can assert them, and echoed to stderr
+// through spdlog unless the App is quiet. The static calls write to the current App's log.
+class Log {
+public:
+    explicit Log(std::string appName, bool echo = true, size_t capacity = 20000);
+
+    void write(LogLevel level, std::string_view text);
+    const std::deque<LogLine>& lines() const { return lines_; }
+    bool contains(std::string_view fragment) const;
+    size_t count(std::string_view fragment) const;
+    void clear() { lines_.clear(); }
+    void setEcho(bool echo) { echo_ = echo; }
+
+    static void Info(std::string_view text) { emit(LogLevel::Info, text); }
+    static void Warning(std::string_view text) { emit(LogLevel::Warning, text); }
+    static void Error(std::string_view text) { emit(LogLevel::Error, text); }
+    template <class A, class... R>
+    static void Info(fmt::format_string<A, R...> f, A&& a, R&&... r) {
+        emit(LogLevel::Info, fmt::format(f, std::forward<A>(a), std::forward<R>(r)...));
+    }
+    template <class A, class... R>
+    static void Warning(fmt::format_string<A, R...> f, A&& a, R&&... r) {
+        emit(LogLevel::Warning, fmt::format(f, std::forward<A>(a), std::forward<R>(r)...));
+    }
+    template <class A, class... R>
+    static void Error(fmt::format_string<A, R...> f, A&& a, R&&... r) {
+        emit(LogLevel::Error, fmt::format(f, std::forward<A>(a), std::forward<R>(r)...));
+    }
+
+private:
+    static void emit(LogLevel level, std::string_view text);
+    std::string appName_;
+    bool echo_;
+    size_t capacity_;
+    std::deque<LogLine> lines_;
+};
+
+}  // namespace bw

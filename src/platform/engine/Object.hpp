@@ -1,0 +1,52 @@
+#pragma once
+#include <memory>
+
+namespace bw {
+
+// Shared liveness flag: a Ref keeps it after its object is gone, so a stale reference reads as null
+// instead of pointing at freed memory.
+struct ObjectLife {
+    bool alive = true;
+};
+
+class Object {
+public:
+    Object() : life_(std::make_shared<ObjectLife>()) {}
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
+    virtual ~Object() { life_->alive = false; }
+
+    const std::shared_ptr<ObjectLife>& life() const { return life_; }
+    // False once destroyed (or once a destroy is queued for the end of the frame).
+    bool alive() const { return life_->alive && !destroyQueued_; }
+
+protected:
+    void markDead() { life_->alive = false; }
+    bool destroyQueued_ = false;
+    friend class SceneManager;
+
+private:
+    std::shared_ptr<ObjectLife> life_;
+};
+
+// A weak reference to an engine object (a GameObject or a component): null once the object is destroyed.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    Ref(std::nullptr_t) {}  // NOLINT
+    Ref(T* p) : ptr_(p), life_(p ? p->life() : nullptr) {}  // NOLINT
+    T* get() const { return (life_ && life_->alive) ? ptr_ : nullptr; }
+    T* operator->() const { return get(); }
+    T& operator*() const { return *get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    bool operator==(const Ref& o) const { return get() == o.get(); }
+    bool operator==(const T* p) const { return get() == p; }
+    void reset() { ptr_ = nullptr; life_.reset(); }
+
+private:
+    T* ptr_ = nullptr;
+    std::shared_ptr<ObjectLife> life_;
+};
+
+}  // namespace bw

@@ -1,0 +1,334 @@
+#include "platform/engine/SceneFile.hpp"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/Component.hpp"
+#include "platform/engine/FieldReader.hpp"
+#include "platform/engine/Log.hpp"
+
+namespace bw {
+
+using json = nlohmann::json;
+
+struct FieldsData {
+    json fields;
+};
+
+namespace {
+
+struct SpecError {
+    std::string where;
+    std::string what;
+};
+
+bool readVec3(const json& j, Vector3& out) {
+    if (!j.is_array() || j.size() < 2 || j.size() > 3) return false;
+    for (auto& v : j)
+        if (!v.is_number()) return false;
+    out = {j[0].get<float>(), j[1].get<float>(), j.size() > 2 ? j[2].get<float>() : 0.0f};
+    return true;
+}
+
+void parseObject(const json& j, ObjectSpec& out, const std::string& where, const std::string& source) {
+    if (!j.is_object()) throw SpecError{where, "an object must be a JSON object"};
+    out.source = source;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& k = it.key();
+        const json& v = it.value();
+        auto bad = [&](const char* what) { throw SpecError{where + "." + k, what}; };
+        if (k == "name") {
+            if (!v.is_string()) bad("must be a string");
+            out.name = v.get<std::string>();
+            out.hasName = true;
+        } else if (k == "active") {
+            if (!v.is_boolean()) bad("must be true or false");
+            out.active = v.get<bool>();
+            out.hasActive = true;
+        } else if (k == "layer") {
+            if (!v.is_number_integer() || v.get<int>() < 0 || v.get<int>() > 31) bad("must be an integer 0..31");
+            out.layer = v.get<int>();
+            out.hasLayer = true;
+        } else if (k == "tag") {
+            if (!v.is_string()) bad("must be a string");
+            out.tag = v.get<std::string>();
+            out.hasTag = true;
+        } else if (k == "position") {
+            if (!readVec3(v, out.position)) bad("must be [x, y] or [x, y, z]");
+        } else if (k == "rotation") {
+            if (!v.is_number()) bad("must be a number (degrees about z)");
+            out.rotation = v.get<float>();
+        } else if (k == "scale") {
+            if (!readVec3(v, out.scale)) bad("must be [x, y] or [x, y, z]");
+            if (v.size() == 2) out.scale.z = 1;
+            out.hasScale = true;
+        } else if (k == "prefab") {
+            if (!v.is_string() || v.get<std::string>().empty()) bad("must be a prefab name");
+            out.prefab = v.get<std::string>();
+        } else if (k == "components") {
+            if (!v.is_array()) bad("must be an array");
+            for (size_t i = 0; i < v.size(); ++i) {
+                const json& c = v[i];
+                std::string cw = where + ".components[" + std::to_string(i) + "]";
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+                    throw SpecError{cw, "a component needs a \"type\" string"};
+                ComponentSpec cs;
+                cs.type = c["type"].get<std::string>();
+                auto data = std::make_shared<FieldsData>();
+                data->fields = c;
+                data->fields.erase("type");
+                cs.fields = std::move(data);
+                out.components.push_back(std::move(cs));
+            }
+        } else if (k == "children") {
+            if (!v.is_array()) bad("must be an array");
+            out.children.resize(v.size());
+            for (size_t i = 0; i < v.size(); ++i)
+                parseObject(v[i], out.children[i], where + ".children[" + std::to_string(i) + "]", source);
+        } else {
+            throw SpecError{where + "." + k, "unknown object key"};
+        }
+    }
+    if (out.name.empty() && out.prefab.empty()) throw SpecError{where, "an object needs a \"name\""};
+    if (out.name.empty()) out.name = out.prefab;
+}
+
+bool readFile(const std::filesystem::path& file, std::string& text, ParseError& err) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        err.message = file.string() + ": cannot be opened";
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+    return true;
+}
+
+bool parseJson(std::string_view text, const std::string& source, json& out, ParseError& err) {
+    try {
+        out = json::parse(text);
+        return true;
+    } catch (const json::parse_error& e) {
+        err.message = source + ": malformed JSON at byte " + std::to_string(e.byte) + ": " + e.what();
+        return false;
+    }
+}
+
+}  // namespace
+
+std::optional<SceneSpec> parseSceneText(std::string_view text, const std::string& source, ParseError& err) {
+    json j;
+    if (!parseJson(text, source, j, err)) return std::nullopt;
+    try {
+        if (!j.is_object()) throw SpecError{"(top)", "a scene must be a JSON object"};
+        SceneSpec s;
+        if (!j.contains("name") || !j["name"].is_string()) throw SpecError{"name", "a scene needs a \"name\" string"};
+        s.name = j["name"].get<std::string>();
+        if (j.contains("buildIndex")) {
+            if (!j["buildIndex"].is_number_integer()) throw SpecError{"buildIndex", "must be an integer"};
+            s.buildIndex = j["buildIndex"].get<int>();
+        }
+        if (j.contains("objects")) {
+            const json& objs = j["objects"];
+            if (!objs.is_array()) throw SpecError{"objects", "must be an array"};
+            s.objects.resize(objs.size());
+            for (size_t i = 0; i < objs.size(); ++i)
+                parseObject(objs[i], s.objects[i], "objects[" + std::to_string(i) + "]", source);
+        }
+        return s;
+    } catch (const SpecError& e) {
+        err.message = source + ": at " + e.where + ": " + e.what;
+    } catch (const json::exception& e) {
+        err.message = source + ": " + e.what();
+    }
+    return std::nullopt;
+}
+
+std::optional<SceneSpec> parseSceneFile(const std::filesystem::path& file, ParseError& err) {
+    std::string text;
+    if (!readFile(file, text, err)) return std::nullopt;
+    return parseSceneText(text, file.string(), err);
+}
+
+std::optional<ObjectSpec> parsePrefabFile(const std::filesystem::path& file, ParseError& err) {
+    std::string text;
+    if (!readFile(file, text, err)) return std::nullopt;
+    json j;
+    if (!parseJson(text, file.string(), j, err)) return std::nullopt;
+    try {
+        ObjectSpec o;
+        parseObject(j, o, "(root)", file.string());
+        return o;
+    } catch (const SpecError& e) {
+        err.message = file.string() + ": at " + e.where + ": " + e.what;
+    } catch (const json::exception& e) {
+        err.message = file.string() + ": " + e.what();
+    }
+    return std::nullopt;
+}
+
+bool peekSceneHeader(const std::filesystem::path& file, std::string& name, int& buildIndex, ParseError& err) {
+    std::string text;
+    if (!readFile(file, text, err)) return false;
+    json j;
+    if (!parseJson(text, file.string(), j, err)) return false;
+    if (!j.is_object() || !j.contains("name") || !j["name"].is_string()) {
+        err.message = file.string() + ": a scene needs a \"name\" string";
+        return false;
+    }
+    name = j["name"].get<std::string>();
+    buildIndex = j.contains("buildIndex") && j["buildIndex"].is_number_integer() ? j["buildIndex"].get<int>() : -1;
+    return true;
+}
+
+namespace {
+
+class JsonFieldReader final : public FieldReader {
+public:
+    JsonFieldReader(const json& fields, const RefResolver& r, std::string where)
+        : fields_(fields), resolver_(r), where_(std::move(where)) {}
+
+    bool has(std::string_view name) const override { return find(name) != nullptr; }
+
+    bool read(std::string_view n, bool& out) const override {
+        return get(n, [&](const json& v) { return v.is_boolean() ? (out = v.get<bool>(), true) : false; }, "a boolean");
+    }
+    bool read(std::string_view n, int& out) const override {
+        return get(n, [&](const json& v) {
+            if (!v.is_number_integer()) return false;
+            auto x = v.get<int64_t>();
+            if (x < INT32_MIN || x > INT32_MAX) return false;
+            out = static_cast<int>(x);
+            return true;
+        }, "a 32-bit integer");
+    }
+    bool read(std::string_view n, int64_t& out) const override {
+        return get(n, [&](const json& v) { return v.is_number_integer() ? (out = v.get<int64_t>(), true) : false; },
+                   "an integer");
+    }
+    bool read(std::string_view n, float& out) const override {
+        return get(n, [&](const json& v) { return v.is_number() ? (out = v.get<float>(), true) : false; }, "a number");
+    }
+    bool read(std::string_view n, std::string& out) const override {
+        return get(n, [&](const json& v) { return v.is_string() ? (out = v.get<std::string>(), true) : false; },
+                   "a string");
+    }
+    bool read(std::string_view n, Vector2& out) const override {
+        return get(n, [&](const json& v) {
+            Vector3 t;
+            if (!readVec3(v, t)) return false;
+            out = {t.x, t.y};
+            return true;
+        }, "[x, y]");
+    }
+    bool read(std::string_view n, Vector3& out) const override {
+        return get(n, [&](const json& v) { return readVec3(v, out); }, "[x, y, z]");
+    }
+    bool read(std::string_view n, std::vector<int>& out) const override {
+        return list<int>(n, out, [](const json& v, int& o) {
+            return v.is_number_integer() ? (o = v.get<int>(), true) : false;
+        }, "a list of integers");
+    }
+    bool read(std::string_view n, std::vector<float>& out) const override {
+        return list<float>(n, out, [](const json& v, float& o) {
+            return v.is_number() ? (o = v.get<float>(), true) : false;
+        }, "a list of numbers");
+    }
+    bool read(std::string_view n, std::vector<std::string>& out) const override {
+        return list<std::string>(n, out, [](const json& v, std::string& o) {
+            return v.is_string() ? (o = v.get<std::string>(), true) : false;
+        }, "a list of strings");
+    }
+    bool read(std::string_view n, std::vector<Vector2>& out) const override {
+        return list<Vector2>(n, out, [](const json& v, Vector2& o) {
+            Vector3 t;
+            if (!readVec3(v, t)) return false;
+            o = {t.x, t.y};
+            return true;
+        }, "a list of [x, y]");
+    }
+    bool read(std::string_view n, GameObject*& out) const override {
+        return get(n, [&](const json& v) { return ref(v, out); }, "an object path");
+    }
+    bool read(std::string_view n, std::vector<GameObject*>& out) const override {
+        return list<GameObject*>(n, out, [&](const json& v, GameObject*& o) { return ref(v, o); },
+                                 "a list of object paths");
+    }
+    bool read(std::string_view n, Prefab& out) const override {
+        return get(n, [&](const json& v) { return prefab(v, out); }, "a prefab name");
+    }
+    bool read(std::string_view n, std::vector<Prefab>& out) const override {
+        return list<Prefab>(n, out, [&](const json& v, Prefab& o) { return prefab(v, o); }, "a list of prefab names");
+    }
+
+    void warnUnread() const {
+        for (auto it = fields_.begin(); it != fields_.end(); ++it)
+            if (!readKeys_.count(it.key())) Log::Warning("{}: unknown field '{}' ignored", where_, it.key());
+    }
+
+private:
+    const json* find(std::string_view name) const {
+        auto it = fields_.find(name);
+        return it == fields_.end() ? nullptr : &*it;
+    }
+    template <class F>
+    bool get(std::string_view name, F&& fn, const char* expected) const {
+        const json* v = find(name);
+        if (!v) return false;
+        readKeys_.insert(std::string(name));
+        if (fn(*v)) return true;
+        Log::Warning("{}: field '{}' must be {}; kept its default", where_, name, expected);
+        return false;
+    }
+    template <class T, class F>
+    bool list(std::string_view name, std::vector<T>& out, F&& fn, const char* expected) const {
+        return get(name, [&](const json& v) {
+            if (!v.is_array()) return false;
+            std::vector<T> tmp(v.size());
+            for (size_t i = 0; i < v.size(); ++i)
+                if (!fn(v[i], tmp[i])) return false;
+            out = std::move(tmp);
+            return true;
+        }, expected);
+    }
+    bool ref(const json& v, GameObject*& out) const {
+        if (v.is_null()) {
+            out = nullptr;
+            return true;
+        }
+        if (!v.is_string() || !resolver_.object) return false;
+        GameObject* o = resolver_.object(v.get_ref<const std::string&>());
+        if (!o) {
+            Log::Warning("{}: no object at path '{}'", where_, v.get<std::string>());
+            out = nullptr;
+            return true;
+        }
+        out = o;
+        return true;
+    }
+    bool prefab(const json& v, Prefab& out) const {
+        if (!v.is_string() || !resolver_.prefab) return false;
+        out = resolver_.prefab(v.get_ref<const std::string&>());
+        return true;  // a missing prefab has been logged by the loader
+    }
+
+    const json& fields_;
+    const RefResolver& resolver_;
+    std::string where_;
+    mutable std::set<std::string, std::less<>> readKeys_;
+};
+
+}  // namespace
+
+void deserializeComponent(Component& c, const ComponentSpec& spec, const RefResolver& resolver, const std::string& where) {
+    if (!spec.fields || spec.fields->fields.empty()) return;
+    JsonFieldReader reader(spec.fields->fields, resolver, where);
+    c.Deserialize(reader);
+    reader.warnUnread();
+}
+
+}  // namespace bw

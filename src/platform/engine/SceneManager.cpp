@@ -1,0 +1,474 @@
+#include "platform/engine/SceneManager.hpp"
+
+#include <algorithm>
+
+#include "platform/engine/App.hpp"
+#include "platform/engine/ComponentRegistry.hpp"
+#include "platform/engine/SceneFile.hpp"
+
+namespace bw {
+
+namespace {
+constexpr int kMaxPrefabDepth = 16;  // guards against a prefab that contains itself
+}
+
+SceneManager::SceneManager(App& app) : app_(app) { prefabDir_ = app.assetsDir() / "prefabs"; }
+
+SceneManager::~SceneManager() {
+    // Tear down everything, persistent objects included, so every OnDisable/OnDestroy runs while the App lives.
+    for (size_t i = 0; i < roots_.size(); ++i) teardown(roots_[i].get());
+    roots_.clear();
+}
+
+void SceneManager::scanScenes(const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec)) return;
+    for (auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (entry.path().extension() != ".json") continue;
+        std::string name;
+        int index = -1;
+        ParseError err;
+        if (!peekSceneHeader(entry.path(), name, index, err)) {
+            Log::Error("Scene file skipped: {}", err.message);
+            continue;
+        }
+        sceneFiles_[name] = entry.path();
+        if (index >= 0) {
+            if (buildScenes_.count(index))
+                Log::Warning("Scenes '{}' and '{}' share build index {}", buildScenes_[index], name, index);
+            else buildScenes_[index] = name;
+        }
+    }
+}
+
+void SceneManager::LoadScene(int buildIndex) {
+    auto it = buildScenes_.find(buildIndex);
+    if (it == buildScenes_.end()) {
+        Log::Error("Scene with build index {} couldn't be loaded: it is not in the build", buildIndex);
+        return;
+    }
+    pendingScene_ = it->second;
+}
+
+void SceneManager::LoadScene(std::string_view name) {
+    if (!sceneFiles_.count(name)) {
+        Log::Error("Scene '{}' couldn't be loaded: it is not in the build", name);
+        return;
+    }
+    pendingScene_ = std::string(name);
+}
+
+bool SceneManager::loadSceneNow(std::string_view name) {
+    auto it = sceneFiles_.find(name);
+    if (it == sceneFiles_.end()) {
+        Log::Error("Scene '{}' couldn't be loaded: it is not in the build", name);
+        return false;
+    }
+    ParseError err;
+    auto spec = parseSceneFile(it->second, err);
+    if (!spec) {
+        Log::Error("Scene '{}' failed to load: {}", name, err.message);
+        return false;
+    }
+    return loadSpec(*spec);
+}
+
+bool SceneManager::loadSceneText(std::string_view text, const std::string& source) {
+    ParseError err;
+    auto spec = parseSceneText(text, source, err);
+    if (!spec) {
+        Log::Error("Scene failed to load: {}", err.message);
+        return false;
+    }
+    return loadSpec(*spec);
+}
+
+bool SceneManager::loadSpec(const SceneSpec& spec) {
+    // Unload: every root not kept alive goes now.
+    for (size_t i = 0; i < roots_.size(); ++i)
+        if (!roots_[i]->persistent_) teardown(roots_[i].get());
+    std::erase_if(roots_, [](const std::unique_ptr<GameObject>& r) { return !r->persistent_; });
+    std::erase_if(delayed_, [](const Delayed& d) { return !d.obj; });
+    activeName_ = spec.name;
+    activeIndex_ = spec.buildIndex;
+
+    std::vector<GameObject*> sceneRoots;
+    std::vector<Made> made;
+    for (auto& o : spec.objects) {
+        GameObject* g = build(o, nullptr, made, 0);
+        if (g) sceneRoots.push_back(g);
+    }
+    applyFields(nullptr, &sceneRoots, made);
+    for (GameObject* g : sceneRoots) {
+        markPlaced(g);
+        g->refreshActive(true);
+    }
+    flushDestroys();
+    for (size_t i = 0; i < loadedListeners_.size(); ++i) {
+        auto fn = loadedListeners_[i].second;
+        fn(activeName_, activeIndex_);
+    }
+    return true;
+}
+
+int SceneManager::addSceneLoadedListener(std::function<void(const std::string&, int)> fn) {
+    int id = nextListenerId_++;
+    loadedListeners_.emplace_back(id, std::move(fn));
+    return id;
+}
+
+void SceneManager::removeSceneLoadedListener(int id) {
+    std::erase_if(loadedListeners_, [id](auto& p) { return p.first == id; });
+}
+
+Prefab SceneManager::GetPrefab(std::string_view name) {
+    if (auto it = prefabs_.find(name); it != prefabs_.end()) return it->second;
+    // Names become file names: refuse anything that could leave the prefab folder.
+    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos ||
+        name.find("..") != std::string_view::npos) {
+        Log::Error("Prefab name '{}' is not valid", name);
+        return {};
+    }
+    ParseError err;
+    auto spec = parsePrefabFile(prefabDir_ / (std::string(name) + ".json"), err);
+    if (!spec) {
+        Log::Error("Prefab '{}' failed to load: {}", name, err.message);
+        return {};
+    }
+    Prefab p{std::string(name), std::make_shared<const ObjectSpec>(std::move(*spec))};
+    prefabs_.emplace(std::string(name), p);
+    return p;
+}
+
+void SceneManager::markPlaced(GameObject* root) {
+    root->placed_ = true;
+    for (auto& ch : root->children_) markPlaced(ch.get());
+}
+
+GameObject* SceneManager::build(const ObjectSpec& spec, GameObject* parent, std::vector<Made>& made, int depth) {
+    const ObjectSpec* shape = &spec;
+    Prefab nested;
+    if (!spec.prefab.empty()) {
+        if (depth > kMaxPrefabDepth) {
+            Log::Error("{}: prefab '{}' nests too deep; skipped", spec.source, spec.prefab);
+            return nullptr;
+        }
+        nested = GetPrefab(spec.prefab);
+        if (!nested) return nullptr;
+        shape = nested.spec.get();
+        if (!shape->prefab.empty()) {
+            Log::Error("{}: a prefab file may not itself be a prefab instance", spec.source);
+            return nullptr;
+        }
+    }
+    auto obj = std::make_unique<GameObject>(app_, spec.hasName || spec.prefab.empty() ? spec.name : shape->name);
+    GameObject* raw = obj.get();
+    raw->layer = spec.hasLayer || spec.prefab.empty() ? spec.layer : shape->layer;
+    raw->tag = spec.hasTag || spec.prefab.empty() ? spec.tag : shape->tag;
+    raw->activeSelf_ = spec.hasActive || spec.prefab.empty() ? spec.active : shape->active;
+    raw->transform().setLocalPosition(spec.position);
+    raw->transform().setLocalRotationZ(spec.rotation);
+    raw->transform().setLocalScale(spec.hasScale || spec.prefab.empty() ? spec.scale : shape->scale);
+    raw->parent_ = parent;
+    if (parent) parent->children_.push_back(std::move(obj));
+    else roots_.push_back(std::move(obj));
+
+    for (auto& cs : shape->components) {
+        Component* c = app_.registry().create(cs.type, *raw);
+        if (!c) {
+            Log::Warning("{}: unknown component type '{}' on '{}'; object kept without it", shape->source, cs.type,
+                         raw->name);
+            continue;
+        }
+        made.push_back({c, &cs, &shape->source});
+    }
+    for (auto& ch : shape->children) build(ch, raw, made, depth + 1);
+    return raw;
+}
+
+void SceneManager::applyFields(GameObject* contextRoot, const std::vector<GameObject*>* sceneRoots,
+                               const std::vector<Made>& made) {
+    // Prefab paths are relative to the instance root ("." is the root); scene paths start at a scene root.
+    RefResolver resolver;
+    resolver.object = [contextRoot, sceneRoots](std::string_view path) -> GameObject* {
+        if (contextRoot) {
+            if (path == "." || path.empty()) return contextRoot;
+            return contextRoot->FindChild(path);
+        }
+        if (!sceneRoots) return nullptr;
+        size_t slash = path.find('/');
+        std::string_view head = path.substr(0, slash);
+        for (GameObject* r : *sceneRoots)
+            if (r->name == head)
+                return slash == std::string_view::npos ? r : r->FindChild(path.substr(slash + 1));
+        return nullptr;
+    };
+    resolver.prefab = [this](std::string_view name) { return GetPrefab(name); };
+    for (auto& m : made)
+        deserializeComponent(*m.component, *m.spec, resolver,
+                             *m.source + ": " + m.component->gameObject().path() + " " + m.spec->type);
+}
+
+GameObject* SceneManager::Instantiate(const Prefab& prefab, Vector3 position, float rotationZ, GameObject* parent) {
+    if (!prefab) {
+        Log::Error("Instantiate called with an empty prefab");
+        return nullptr;
+    }
+    std::vector<Made> made;
+    GameObject* g = build(*prefab.spec, nullptr, made, 0);
+    if (!g) return nullptr;
+    g->transform().setLocalPosition(position);
+    g->transform().setLocalRotationZ(rotationZ);
+    applyFields(g, nullptr, made);
+    if (parent) {
+        auto self = detach(g);
+        g->parent_ = parent;
+        parent->children_.push_back(std::move(self));
+        g->transform().setPosition(position);
+        g->transform().setRotationZ(rotationZ);
+    }
+    markPlaced(g);
+    g->refreshActive(parent ? parent->activeInHierarchy_ : true);
+    return g;
+}
+
+GameObject* SceneManager::Instantiate(std::string_view prefabName, Vector3 position, float rotationZ,
+                                      GameObject* parent) {
+    return Instantiate(GetPrefab(prefabName), position, rotationZ, parent);
+}
+
+GameObject* SceneManager::createObject(std::string name, GameObject* parent) {
+    auto obj = std::make_unique<GameObject>(app_, std::move(name));
+    GameObject* raw = obj.get();
+    raw->placed_ = true;
+    raw->parent_ = parent;
+    if (parent) parent->children_.push_back(std::move(obj));
+    else roots_.push_back(std::move(obj));
+    raw->refreshActive(parent ? parent->activeInHierarchy_ : true);
+    return raw;
+}
+
+GameObject* SceneManager::find(std::string_view path) const {
+    if (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (auto& r : roots_) {
+        if (r->name != head || !r->alive() || !r->activeInHierarchy_) continue;
+        GameObject* o = slash == std::string_view::npos ? r.get() : r->FindChild(path.substr(slash + 1));
+        if (o && o->activeInHierarchy_) return o;
+    }
+    return nullptr;
+}
+
+size_t SceneManager::objectCount() const {
+    size_t n = 0;
+    std::vector<const GameObject*> stack;
+    for (auto& r : roots_) stack.push_back(r.get());
+    while (!stack.empty()) {
+        const GameObject* o = stack.back();
+        stack.pop_back();
+        ++n;
+        for (auto& ch : o->children_) stack.push_back(ch.get());
+    }
+    return n;
+}
+
+void SceneManager::queueDestroy(GameObject* obj, float delay) {
+    if (!obj || !obj->life()->alive || obj->destroyQueued_) return;
+    if (delay > 0) {
+        delayed_.push_back({Ref<GameObject>(obj), app_.time().time + delay});
+        return;
+    }
+    obj->destroyQueued_ = true;
+    destroyQueue_.push_back({obj, obj->life(), false});
+}
+
+void SceneManager::queueDestroy(Component* c) {
+    if (!c || !c->life()->alive || c->destroyQueued_) return;
+    c->destroyQueued_ = true;
+    destroyQueue_.push_back({c, c->life(), true});
+}
+
+void SceneManager::dontDestroyOnLoad(GameObject* obj) {
+    GameObject* root = obj;
+    while (root->parent_) root = root->parent_;
+    if (root != obj) Log::Warning("DontDestroyOnLoad only works for root objects; '{}' kept with its root", obj->name);
+    root->persistent_ = true;
+}
+
+void SceneManager::onComponentAttached(Component* c) {
+    c->dispatchIndex_ = dispatch_.size();
+    dispatch_.push_back(c);
+    GameObject& g = c->gameObject();
+    if (g.placed_ && g.activeInHierarchy_) awaken(c);
+}
+
+void SceneManager::awaken(Component* c) {
+    if (!c->awoken_) {
+        c->awoken_ = true;
+        c->Awake();
+    }
+    if (c->enabled_ && !c->enabledCalled_ && c->gameObject().activeInHierarchy_ && c->alive()) {
+        c->enabledCalled_ = true;
+        c->OnEnable();
+    }
+}
+
+void SceneManager::onActivated(GameObject* obj) {
+    for (size_t i = 0; i < obj->components_.size(); ++i) {
+        Component* c = obj->components_[i].get();
+        if (!obj->activeInHierarchy_) return;  // a callback turned the object off again
+        if (c->alive()) awaken(c);
+    }
+}
+
+void SceneManager::onDeactivated(GameObject* obj) {
+    for (size_t i = 0; i < obj->components_.size(); ++i) {
+        Component* c = obj->components_[i].get();
+        app_.scheduler().stopAllOf(c);
+        if (c->enabledCalled_) {
+            c->enabledCalled_ = false;
+            c->OnDisable();
+        }
+    }
+}
+
+void SceneManager::onComponentEnabledChanged(Component* c) {
+    GameObject& g = c->gameObject();
+    if (!g.placed_ || !g.activeInHierarchy_) return;
+    if (c->enabled_) awaken(c);
+    else if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->OnDisable();
+    }
+}
+
+void SceneManager::attachRoot(std::unique_ptr<GameObject> obj) { roots_.push_back(std::move(obj)); }
+
+std::unique_ptr<GameObject> SceneManager::detach(GameObject* obj) {
+    auto& list = obj->parent_ ? obj->parent_->children_ : roots_;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].get() == obj) {
+            auto self = std::move(list[i]);
+            list.erase(list.begin() + static_cast<long>(i));
+            return self;
+        }
+    return nullptr;
+}
+
+void SceneManager::runStarts() {
+    for (size_t i = 0; i < dispatch_.size(); ++i) {
+        Component* c = dispatch_[i];
+        if (c && !c->started_ && c->awoken_ && c->enabled_ && c->alive() && c->gameObject().activeInHierarchy_) {
+            c->started_ = true;
+            c->Start();
+        }
+    }
+}
+
+void SceneManager::runFixedUpdate() {
+    size_t n = dispatch_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = dispatch_[i];
+        if (c && c->started_ && c->enabled_ && c->gameObject().activeInHierarchy_ && c->alive()) c->FixedUpdate();
+    }
+}
+
+void SceneManager::runUpdate() {
+    size_t n = dispatch_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = dispatch_[i];
+        if (c && c->started_ && c->enabled_ && c->gameObject().activeInHierarchy_ && c->alive()) c->Update();
+    }
+}
+
+void SceneManager::runLateUpdate() {
+    size_t n = dispatch_.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = dispatch_[i];
+        if (c && c->started_ && c->enabled_ && c->gameObject().activeInHierarchy_ && c->alive()) c->LateUpdate();
+    }
+}
+
+void SceneManager::broadcastApplicationPause(bool paused) {
+    for (size_t i = 0; i < dispatch_.size(); ++i)
+        if (Component* c = dispatch_[i]; c && c->awoken_ && c->alive()) c->OnApplicationPause(paused);
+}
+
+void SceneManager::broadcastApplicationQuit() {
+    for (size_t i = 0; i < dispatch_.size(); ++i)
+        if (Component* c = dispatch_[i]; c && c->awoken_ && c->alive()) c->OnApplicationQuit();
+}
+
+void SceneManager::teardownComponent(Component* c) {
+    if (!c->life()->alive) return;
+    app_.scheduler().stopAllOf(c);
+    if (c->enabledCalled_) {
+        c->enabledCalled_ = false;
+        c->OnDisable();
+    }
+    if (c->awoken_) c->OnDestroy();
+    app_.scheduler().stopAllOf(c);  // OnDestroy may have started one
+    c->markDead();
+    if (c->dispatchIndex_ < dispatch_.size() && dispatch_[c->dispatchIndex_] == c) {
+        dispatch_[c->dispatchIndex_] = nullptr;
+        ++deadInDispatch_;
+    }
+}
+
+void SceneManager::teardown(GameObject* obj) {
+    if (!obj->life()->alive) return;
+    obj->markDead();
+    for (auto& c : obj->components_) teardownComponent(c.get());
+    for (size_t i = 0; i < obj->children_.size(); ++i) teardown(obj->children_[i].get());
+}
+
+void SceneManager::flushDestroys() {
+    // Destroy callbacks may queue further destroys; keep going until none are left.
+    for (int round = 0; round < 64 && !destroyQueue_.empty(); ++round) {
+        auto queue = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (auto& q : queue) {
+            if (!q.life->alive) continue;
+            if (q.isComponent) {
+                auto* c = static_cast<Component*>(q.obj);
+                teardownComponent(c);
+                auto& list = c->gameObject().components_;
+                std::erase_if(list, [c](const std::unique_ptr<Component>& p) { return p.get() == c; });
+            } else {
+                auto* g = static_cast<GameObject*>(q.obj);
+                teardown(g);
+                detach(g);  // frees the subtree
+            }
+        }
+    }
+}
+
+void SceneManager::processEndOfFrame() {
+    double now = app_.time().time;
+    for (size_t i = 0; i < delayed_.size();) {
+        if (!delayed_[i].obj) {
+            delayed_.erase(delayed_.begin() + static_cast<long>(i));
+        } else if (now >= delayed_[i].at) {
+            GameObject* g = delayed_[i].obj.get();
+            delayed_.erase(delayed_.begin() + static_cast<long>(i));
+            queueDestroy(g, 0);
+        } else {
+            ++i;
+        }
+    }
+    flushDestroys();
+    if (!pendingScene_.empty()) {
+        std::string name = std::move(pendingScene_);
+        pendingScene_.clear();
+        loadSceneNow(name);
+        flushDestroys();
+    }
+    if (deadInDispatch_ > 0) {
+        std::erase(dispatch_, nullptr);
+        for (size_t i = 0; i < dispatch_.size(); ++i) dispatch_[i]->dispatchIndex_ = i;
+        deadInDispatch_ = 0;
+    }
+}
+
+}  // namespace bw

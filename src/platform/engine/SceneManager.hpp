@@ -1,0 +1,116 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/Prefab.hpp"
+
+namespace bw {
+
+class App;
+struct ObjectSpec;
+struct ComponentSpec;
+struct SceneSpec;
+
+// The loaded objects of one App, their lifecycle, scene loading and prefabs.
+class SceneManager {
+public:
+    explicit SceneManager(App& app);
+    ~SceneManager();
+
+    // Scenes found under assets/scenes, by build index.
+    void scanScenes(const std::filesystem::path& scenesDir);
+    const std::map<int, std::string>& buildScenes() const { return buildScenes_; }
+
+    // Requests take effect at the end of the frame. Unknown scenes are logged and ignored.
+    void LoadScene(int buildIndex);
+    void LoadScene(std::string_view name);
+    // Loads immediately (tests, start-up). False when the scene is missing or broken; the old scene stays.
+    bool loadSceneNow(std::string_view name);
+    bool loadSceneText(std::string_view json, const std::string& source);
+    bool loadPending() const { return !pendingScene_.empty(); }
+    const std::string& activeSceneName() const { return activeName_; }
+    int activeSceneIndex() const { return activeIndex_; }
+    // Called after a scene has loaded and its objects woke.
+    int addSceneLoadedListener(std::function<void(const std::string& name, int buildIndex)> fn);
+    void removeSceneLoadedListener(int id);
+
+    // Prefabs from assets/prefabs/<name>.json, parsed once per App.
+    Prefab GetPrefab(std::string_view name);
+    GameObject* Instantiate(const Prefab& prefab, Vector3 position, float rotationZ = 0, GameObject* parent = nullptr);
+    GameObject* Instantiate(std::string_view prefabName, Vector3 position, float rotationZ = 0,
+                            GameObject* parent = nullptr);
+
+    GameObject* createObject(std::string name, GameObject* parent = nullptr);
+    GameObject* find(std::string_view path) const;
+    const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+    size_t objectCount() const;
+
+    void queueDestroy(GameObject* obj, float delay);
+    void queueDestroy(Component* c);
+    void dontDestroyOnLoad(GameObject* obj);
+
+    // Frame steps, called by App in order.
+    void runStarts();
+    void runFixedUpdate();
+    void runUpdate();
+    void runLateUpdate();
+    void processEndOfFrame();  // destroys, then a requested scene load
+    void broadcastApplicationPause(bool paused);
+    void broadcastApplicationQuit();
+
+    // Lifecycle plumbing for GameObject.
+    void onComponentAttached(Component* c);
+    void onActivated(GameObject* obj);
+    void onDeactivated(GameObject* obj);
+    void onComponentEnabledChanged(Component* c);
+    void attachRoot(std::unique_ptr<GameObject> obj);
+    std::unique_ptr<GameObject> detach(GameObject* obj);
+
+private:
+    struct Made {
+        Component* component;
+        const ComponentSpec* spec;
+        const std::string* source;
+    };
+    GameObject* build(const ObjectSpec& spec, GameObject* parent, std::vector<Made>& made, int depth);
+    void applyFields(GameObject* contextRoot, const std::vector<GameObject*>* sceneRoots, const std::vector<Made>& made);
+    static void markPlaced(GameObject* root);
+    bool loadSpec(const SceneSpec& spec);
+    void teardown(GameObject* obj);
+    void teardownComponent(Component* c);
+    void flushDestroys();
+    void awaken(Component* c);
+
+    App& app_;
+    std::vector<std::unique_ptr<GameObject>> roots_;
+    std::vector<Component*> dispatch_;  // creation order; nulled when destroyed, compacted at frame end
+    size_t deadInDispatch_ = 0;
+    struct Queued {
+        Object* obj;
+        std::shared_ptr<ObjectLife> life;
+        bool isComponent;
+    };
+    std::vector<Queued> destroyQueue_;
+    struct Delayed {
+        Ref<GameObject> obj;
+        double at;
+    };
+    std::vector<Delayed> delayed_;
+    std::map<int, std::string> buildScenes_;
+    std::map<std::string, std::filesystem::path, std::less<>> sceneFiles_;
+    std::filesystem::path prefabDir_;
+    std::map<std::string, Prefab, std::less<>> prefabs_;
+    std::string pendingScene_;
+    std::string activeName_;
+    int activeIndex_ = -1;
+    std::vector<std::pair<int, std::function<void(const std::string&, int)>>> loadedListeners_;
+    int nextListenerId_ = 1;
+};
+
+}  // namespace bw

@@ -1,0 +1,50 @@
+#pragma once
+#include "platform/engine/Math.hpp"
+
+namespace bw {
+
+class GameObject;
+
+// Position, rotation about z (degrees) and scale of an object, relative to its parent. World values are
+// derived by walking the parents: hierarchies in this game are shallow.
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : owner_(owner) {}
+
+    GameObject& gameObject() const { return owner_; }
+    Transform* parent() const;
+
+    Vector3 localPosition() const { return localPosition_; }
+    void setLocalPosition(Vector3 p) { localPosition_ = p; ++version_; }
+    float localRotationZ() const { return localRotationZ_; }
+    void setLocalRotationZ(float degrees) { localRotationZ_ = degrees; ++version_; }
+    Vector3 localScale() const { return localScale_; }
+    void setLocalScale(Vector3 s) { localScale_ = s; ++version_; }
+
+    Vector3 position() const;
+    void setPosition(Vector3 world);
+    float rotationZ() const;
+    void setRotationZ(float worldDegrees);
+    Vector3 lossyScale() const;
+
+    // z component of the local rotation as a quaternion, sin(angle / 2).
+    float localRotationQuatZ() const;
+
+    Vector3 TransformPoint(Vector3 local) const;
+    Vector3 InverseTransformPoint(Vector3 world) const;
+    Vector2 right() const;
+    Vector2 up() const;
+    void Translate(Vector3 delta) { setPosition(position() + delta); }
+
+    // Counts changes of this transform or any parent (cheap dirty checks for colliders and renderers).
+    uint64_t version() const;
+
+private:
+    GameObject& owner_;
+    Vector3 localPosition_{};
+    float localRotationZ_ = 0;
+    Vector3 localScale_{1, 1, 1};
+    uint32_t version_ = 0;
+};
+
+}  // namespace bw

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "EngineTestSupport.hpp"
+#include "platform/engine/FieldReader.hpp"
+
+using namespace bw;
+
+namespace {
+
+// A keep-alive singleton, as the game's registries are: the first one survives loads, later ones go.
+struct KeeperState {
+    Component* inst = nullptr;
+};
+class Keeper : public Component {
+public:
+    int updates = 0;
+    int value = 0;
+    GameObject* target = nullptr;
+    Prefab spawn;
+    void Deserialize(const FieldReader& f) override {
+        f.read("value", value);
+        f.read("target", target);
+        f.read("spawn", spawn);
+    }
+
+protected:
+    void Awake() override {
+        auto& st = app().state<KeeperState>();
+        if (st.inst && st.inst != this) {
+            Destroy(&gameObject());
+            return;
+        }
+        st.inst = this;
+        DontDestroyOnLoad(&gameObject());
+    }
+    void Update() override { ++updates; }
+    void OnDestroy() override {
+        auto& st = app().state<KeeperState>();
+        if (st.inst == this) st.inst = nullptr;
+    }
+};
+
+struct TempAssets {
+    std::filesystem::path dir;
+    TempAssets() {
+        dir = std::filesystem::temp_directory_path() / ("bw_scene_" + std::to_string(::getpid()) + "_" +
+                                                        std::to_string(reinterpret_cast<uintptr_t>(this)));
+        std::filesystem::create_directories(dir / "scenes");
+        std::filesystem::create_directories(dir / "prefabs");
+    }
+    ~TempAssets() { std::filesystem::remove_all(dir); }
+    void write(const std::string& rel, const std::string& text) {
+        std::ofstream(dir / rel) << text;
+    }
+    std::unique_ptr<App> app(std::string name = "t") {
+        AppConfig cfg;
+        cfg.name = std::move(name);
+        cfg.echoLog = false;
+        cfg.assetsDir = dir;
+        cfg.registerComponents = [](ComponentRegistry& r) { r.add<Keeper>("Keeper"); };
+        return std::make_unique<App>(cfg);
+    }
+};
+
+const char* kMenu = R"({"name":"Menu","buildIndex":0,"objects":[
+  {"name":"Registry","components":[{"type":"Keeper","value":7,"target":"Canvas/Stick","spawn":"Bullet"}]},
+  {"name":"Canvas","children":[{"name":"Stick","position":[1,2]}]}
+]})";
+const char* kArena = R"({"name":"Arena","buildIndex":1,"objects":[{"name":"Floor","layer":13,"tag":"Objects"}]})";
+
+}  // namespace
+
+TEST(Scenes, LoadByIndexAndNameResolvesPathsAndSurvivors) {
+    TempAssets a;
+    a.write("scenes/Menu.json", kMenu);
+    a.write("scenes/Arena.json", kArena);
+    a.write("prefabs/Bullet.json", R"({"name":"Bullet","layer":14,"children":[{"name":"Trail"}]})");
+    auto app = a.app();
+    AppScope scope(*app);
+    ASSERT_TRUE(app->scenes().loadSceneNow("Menu"));
+    auto* keeper = GameObject::Find("Registry")->GetComponent<Keeper>();
+    ASSERT_NE(keeper, nullptr);
+    EXPECT_EQ(keeper->value, 7);
+    ASSERT_NE(keeper->target, nullptr);
+    EXPECT_EQ(keeper->target->path(), "Canvas/Stick");
+    EXPECT_FLOAT_EQ(keeper->target->transform().position().y, 2);
+    ASSERT_TRUE(keeper->spawn);
+    GameObject* b = app->scenes().Instantiate(keeper->spawn, {3, 4, 0});
+    EXPECT_EQ(b->layer, 14);
+    EXPECT_NE(b->FindChild("Trail"), nullptr);
+
+    app->scenes().LoadScene(1);
+    app->Step(1.0f / 60);
+    EXPECT_EQ(app->scenes().activeSceneName(), "Arena");
+    EXPECT_EQ(app->scenes().activeSceneIndex(), 1);
+    EXPECT_EQ(GameObject::Find("Canvas"), nullptr);
+    EXPECT_EQ(GameObject::Find("Registry")->GetComponent<Keeper>(), keeper) << "kept alive across loads";
+    EXPECT_EQ(GameObject::Find("Floor")->tag, "Objects");
+
+    // Back to the menu: its own Registry is a later duplicate and destroys itself within the same frame.
+    app->scenes().LoadScene("Menu");
+    app->Step(1.0f / 60);
+    int registries = 0;
+    for (auto& r : app->scenes().roots()) registries += r->name == "Registry";
+    EXPECT_EQ(registries, 1);
+    EXPECT_EQ(app->state<KeeperState>().inst, keeper);
+    int before = keeper->updates;
+    app->Step(1.0f / 60);
+    EXPECT_EQ(keeper->updates, before + 1);
+}
+
+TEST(Scenes, BrokenFilesFailCleanlyAndTheAppGoesOn) {
+    TempAssets a;
+    a.write("scenes/Arena.json", kArena);
+    a.write("scenes/Broken.json", R"({"name":"Broken","objects":[{"name":"X","layer":"high"}]})");
+    a.write("scenes/Odd.json", R"({"name":"Odd","objects":[{"name":"X","components":[
+        {"type":"NoSuchThing"},{"type":"Keeper","value":"seven","colour":3}]}]})");
+    a.write("scenes/Garbled.json", "{\"name\":\"Garbled\",");  // its header fails too: it is skipped at scan
+    auto app = a.app();
+    AppScope scope(*app);
+    EXPECT_TRUE(app->log().contains("Garbled.json")) << "a garbled scene is reported at start-up";
+    ASSERT_TRUE(app->scenes().loadSceneNow("Arena"));
+
+    EXPECT_FALSE(app->scenes().loadSceneNow("Broken"));
+    EXPECT_TRUE(app->log().contains("objects[0].layer")) << "the message says where it broke";
+    EXPECT_NE(GameObject::Find("Floor"), nullptr) << "the old scene stays";
+    EXPECT_FALSE(app->scenes().loadSceneNow("Missing"));
+    EXPECT_FALSE(app->scenes().loadSceneText("{ nope", "inline.json"));
+    EXPECT_TRUE(app->log().contains("inline.json: malformed JSON at byte"));
+
+    ASSERT_TRUE(app->scenes().loadSceneNow("Odd"));
+    GameObject* x = GameObject::Find("X");
+    ASSERT_NE(x, nullptr) << "the object is kept without the unknown component";
+    EXPECT_EQ(x->components().size(), 1u);
+    EXPECT_EQ(x->GetComponent<Keeper>()->value, 0) << "a field of the wrong type keeps its default";
+    EXPECT_TRUE(app->log().contains("unknown component type 'NoSuchThing'"));
+    EXPECT_TRUE(app->log().contains("unknown field 'colour'"));
+    EXPECT_TRUE(app->log().contains("field 'value' must be"));
+    app->StepFrames(3);
+
+    EXPECT_FALSE(app->scenes().GetPrefab("../scenes/Arena"));
+    EXPECT_FALSE(app->scenes().GetPrefab("Nope"));
+    EXPECT_EQ(app->scenes().Instantiate("Nope", {0, 0, 0}), nullptr);
+}
+
+TEST(Apps, TwoAppsInOneProcessShareNothing) {
+    auto a = test::makeApp("a");
+    auto b = test::makeApp("b");
+    struct Counter {
+        int n = 0;
+    };
+    {
+        AppScope s(*a);
+        GameObject::Create("OnlyInA");
+        a->state<Counter>().n = 5;
+        Log::Info("hello from a");
+        Time::setTimeScale(0.5f);
+    }
+    {
+        AppScope s(*b);
+        EXPECT_EQ(GameObject::Find("OnlyInA"), nullptr);
+        EXPECT_EQ(b->state<Counter>().n, 0);
+        EXPECT_FALSE(b->log().contains("hello from a"));
+        EXPECT_EQ(Time::timeScale(), 1.0f);
+    }
+    EXPECT_TRUE(a->log().contains("hello from a"));
+    a->Step(1);
+    b->Step(1);
+    EXPECT_NEAR(a->time().time, 1.0 / 3 * 0.5, 1e-6) << "the delta cap, then the scale";
+    EXPECT_NEAR(b->time().time, 1.0 / 3, 1e-6);
+    EXPECT_EQ(a->random().nextU32(), b->random().nextU32()) << "equal seeds draw equal values";
+}
