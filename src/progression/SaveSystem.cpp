@@ -1,0 +1,173 @@
+#include "progression/SaveSystem.hpp"
+
+#include "core/Extensions.hpp"
+#include "platform/engine/App.hpp"
+#include "platform/engine/FieldReader.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/Log.hpp"
+#include "platform/engine/SceneManager.hpp"
+#include "platform/prefs/Prefs.hpp"
+#include "progression/ExFill.hpp"
+#include "progression/PlayerPrefsSafe.hpp"
+#include "progression/SaveRules.hpp"
+
+namespace bw {
+
+namespace {
+
+struct SaveSystemState {
+    Ref<SaveSystem> inst;
+    SaveData sv;
+    SaveSerialization svLocal;
+    SaveSystem::Hooks hooks;
+};
+
+SaveSystemState& state() { return App::current().state<SaveSystemState>(); }
+
+bool ask(const std::function<bool()>& hook) { return hook && hook(); }
+
+}  // namespace
+
+SaveSystem* SaveSystem::inst() { return state().inst.get(); }
+SaveData& SaveSystem::sv() { return state().sv; }
+SaveSerialization& SaveSystem::svLocal() { return state().svLocal; }
+SaveSystem::Hooks& SaveSystem::hooks() { return state().hooks; }
+
+void SaveSystem::Deserialize(const FieldReader& f) {
+    std::vector<int> exp;
+    if (f.read("expPointsByLevel", exp)) {
+        std::vector<int64_t> table(exp.begin(), exp.end());
+        if (LevelCurve::validExpTable(table)) {
+            curve_.expPointsByLevel = std::move(table);
+            curveFromScene_ = true;
+        } else {
+            Log::Error("SaveSystem: expPointsByLevel must ascend from 0; the data table is used instead");
+        }
+    }
+    std::vector<int> ranks;
+    if (f.read("rankingMMRPointsByLevel", ranks)) {
+        if (!ranks.empty())
+            curve_.rankingMMRPointsByLevel.assign(ranks.begin(), ranks.end());
+        else
+            Log::Error("SaveSystem: rankingMMRPointsByLevel is empty; the default thresholds stay");
+    }
+    ExFill* bar = nullptr;
+    if (f.readComponent("exFill1", bar)) exFill1 = bar;
+    bar = nullptr;
+    if (f.readComponent("exFill2", bar)) exFill2 = bar;
+}
+
+void SaveSystem::Awake() {
+    SaveSystemState& st = state();
+    if (st.inst && st.inst.get() != this) {
+        duplicate_ = true;
+        Destroy(&gameObject());
+        return;
+    }
+    st.inst = this;
+    DontDestroyOnLoad(&gameObject());
+    if (!curveFromScene_)
+        if (auto table = LevelCurve::LoadExpPoints(app().assetsDir() / "data" / "expPointsByLevel.json"))
+            curve_.expPointsByLevel = std::move(*table);
+
+    Prefs& prefs = app().prefs();
+    std::optional<SaveSerialization> stored;
+    if (PlayerPrefsSafe::HasKey(prefs, DEFAULT_SAVE_NAME)) {
+        stored = SaveSerialization::ReadFrom(prefs);
+        if (!stored) Log::Error("The stored save record could not be decoded; a new one is made");
+    }
+    if (stored) {
+        st.sv = SaveData(*stored);
+        st.svLocal = std::move(*stored);
+    } else {
+        KitStart();
+        prefs.SetFloat("MasterVolume", 1.0f);
+        prefs.SetFloat("MusicVolume", 0.5f);
+    }
+    SaveRules::UpgradeStartingWeapon(st.sv);
+    CompatibilitySaveData();
+    if (st.hooks.setNickname) st.hooks.setNickname(st.sv.name);
+}
+
+void SaveSystem::Start() {
+    if (duplicate_) return;
+    CompatibilitySaveData();
+}
+
+void SaveSystem::KitStart() {
+    App& app = App::current();
+    SaveSystemState& st = state();
+    SaveData fresh = SaveRules::NewPlayer(SaveRules::UtcNowTicks(), app.random());
+    SaveSerialization(fresh).WriteTo(app.prefs());
+    app.prefs().Save();
+    if (auto back = SaveSerialization::ReadFrom(app.prefs())) {
+        st.sv = SaveData(*back);
+        st.svLocal = std::move(*back);
+    } else {
+        Log::Error("The new save record did not read back from the device store; it is kept in memory");
+        st.sv = fresh;
+        st.svLocal = SaveSerialization(fresh);
+    }
+}
+
+void SaveSystem::CompatibilitySaveData() {
+    SaveSystemState& st = state();
+    SaveRules::Compatibility(st.sv, curve_, Extensions::rng(), SaveRules::kDeveloperAccounts);
+    if (ask(st.hooks.gameDataExists) && st.hooks.seasonalGiftChecks) st.hooks.seasonalGiftChecks();
+}
+
+std::vector<uint8_t> SaveSystem::GetBynarySaveData() const {
+    std::string json = SaveSerialization(sv()).ToJson();
+    return std::vector<uint8_t>(json.begin(), json.end());
+}
+
+void SaveSystem::LoadBynaryDataInSave(std::span<const uint8_t> data) {
+    std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    auto record = SaveSerialization::FromJson(text);
+    if (!record) {
+        Log::Error("The cloud save record could not be decoded; the device record stays");
+        return;
+    }
+    SaveSystemState& st = state();
+    st.sv = SaveData(*record);
+    st.svLocal = std::move(*record);
+    st.svLocal.WriteTo(app().prefs());
+    app().prefs().Save();
+    CompatibilitySaveData();
+    if (st.hooks.setNickname) st.hooks.setNickname(st.sv.name);
+    if (app().scenes().activeSceneIndex() == 0) {
+        if (st.hooks.refreshMainMenu) st.hooks.refreshMainMenu();
+        if (exFill1) exFill1->PlayStart();
+        if (exFill2) exFill2->PlayStart();
+    }
+}
+
+void SaveSystem::WriteSaveToDevice() {
+    Prefs& prefs = App::current().prefs();
+    SaveSerialization(sv()).WriteTo(prefs);
+    prefs.Save();
+}
+
+bool SaveSystem::writesAllowed() const {
+    return app().time().realtimeSinceStartup >= kQuietSecondsAfterStart && ask(state().hooks.signInHasResult);
+}
+
+void SaveSystem::OnApplicationPause(bool paused) {
+    if (duplicate_ || !writesAllowed()) return;
+    Log::Info("Saving all data and send in GPG on Pause");
+    if (paused) WriteSaveToDevice();
+    const Hooks& h = state().hooks;
+    bool inMainMenu = app().scenes().activeSceneIndex() == 0;
+    if (inMainMenu && !ask(h.rewardedAdvertPending) && paused && ask(h.cloudSaveOpen) && canSave && h.writeCloudSave)
+        h.writeCloudSave();
+}
+
+void SaveSystem::OnApplicationQuit() {
+    if (duplicate_ || !writesAllowed()) return;
+    Log::Info("Saving all data and send in GPG on Quit");
+    WriteSaveToDevice();
+    const Hooks& h = state().hooks;
+    if (ask(h.cloudSaveOpen) && canSave && h.writeCloudSave) h.writeCloudSave();
+}
+
+}  // namespace bw
