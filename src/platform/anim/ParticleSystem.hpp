@@ -1,0 +1,37 @@
+#pragma once
+#include "platform/engine/Component.hpp"
+
+namespace bw {
+
+// A particle emitter. Headless it keeps its playing state and emission settings; the client draws it.
+class ParticleSystem : public Component {
+public:
+    struct Emission {
+        bool enabled = true;
+        float rateOverTime = 10.0f;
+    } emission;
+    bool playOnAwake = true;
+
+    void Play();
+    // Freezes the emitter and its particles where they are.
+    void Pause();
+    void Stop();
+
+    bool isPlaying() const { return playing_; }
+    bool isPaused() const { return paused_; }
+    bool isEmitting() const { return playing_ && emission.enabled; }
+    // Times it was paused; lets a check see that a jump was hidden.
+    int pauseCount() const { return pauses_; }
+
+    void Deserialize(const FieldReader& f) override;
+
+protected:
+    void Awake() override;
+
+private:
+    bool playing_ = false;
+    bool paused_ = false;
+    int pauses_ = 0;
+};
+
+}  // namespace bw
