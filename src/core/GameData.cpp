@@ -1,0 +1,159 @@
+#include "core/GameData.hpp"
+
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "core/BanWords.hpp"
+#include "core/WeaponTable.hpp"
+#include "platform/engine/App.hpp"
+#include "platform/engine/FieldReader.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/SceneManager.hpp"
+#include "platform/prefs/Prefs.hpp"
+
+namespace bw {
+
+namespace {
+
+struct GameDataState {
+    Ref<GameData> inst;
+    std::vector<std::string> SpritesOfMobs;
+};
+
+using nlohmann::json;
+
+void readString(const json& doc, const char* key, std::string& out, const std::string& source) {
+    auto it = doc.find(key);
+    if (it == doc.end()) return;
+    if (it->is_string())
+        out = it->get<std::string>();
+    else
+        Log::Warning("Game data {}: \"{}\" is not text; ignored", source, key);
+}
+
+void readStrings(const json& doc, const char* key, std::vector<std::string>& out, const std::string& source) {
+    auto it = doc.find(key);
+    if (it == doc.end()) return;
+    bool ok = it->is_array();
+    if (ok)
+        for (auto& e : *it) ok = ok && e.is_string();
+    if (!ok) {
+        Log::Warning("Game data {}: \"{}\" is not a list of texts; ignored", source, key);
+        return;
+    }
+    out = it->get<std::vector<std::string>>();
+}
+
+void readColor(const json& doc, const char* key, Color& out, const std::string& source) {
+    auto it = doc.find(key);
+    if (it == doc.end()) return;
+    bool ok = it->is_array() && (it->size() == 3 || it->size() == 4);
+    if (ok)
+        for (auto& e : *it) ok = ok && e.is_number();
+    if (!ok) {
+        Log::Warning("Game data {}: \"{}\" is not a colour [r, g, b(, a)]; ignored", source, key);
+        return;
+    }
+    out = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), it->size() == 4 ? (*it)[3].get<float>() : 1.0f};
+}
+
+}  // namespace
+
+GameData* GameData::inst() {
+    App* app = App::currentOrNull();
+    return app ? app->state<GameDataState>().inst.get() : nullptr;
+}
+
+const std::vector<std::string>& GameData::SpritesOfMobs() { return App::current().state<GameDataState>().SpritesOfMobs; }
+
+const Weapon* GameData::gunOrNull(int id) const {
+    if (id < 0 || static_cast<size_t>(id) >= guns.size()) return nullptr;
+    return &guns[static_cast<size_t>(id)];
+}
+
+UtcTime GameData::GetNetworkTime() {
+    NetworkTimeOptions options;
+    if (GameData* gd = inst()) {
+        options.host = gd->timeServer;
+        options.port = static_cast<uint16_t>(gd->timeServerPort);
+    }
+    return ::bw::GetNetworkTime(options);
+}
+
+void GameData::Deserialize(const FieldReader& fields) {
+    fields.read("contentFile", contentFile);
+    fields.read("weaponsFile", weaponsFile);
+}
+
+void GameData::Awake() {
+    auto& state = app().state<GameDataState>();
+    if (state.inst) {
+        Destroy(&gameObject());
+        return;
+    }
+    state.inst = this;
+    DontDestroyOnLoad(&gameObject());
+
+    loadContent();
+    BanWords = ParseBanWords(banWords);
+    culture = Culture::Get(app().prefs().GetString("Language", Culture::kDefaultName));
+    Derive();
+    // Derived fields follow any change to the table by the next drawn frame.
+    drawHook_ = app().addHook(FramePhase::Draw, [this] {
+        if (inst() == this) Derive();
+    });
+}
+
+void GameData::OnDestroy() {
+    if (drawHook_) app().removeHook(drawHook_);
+    drawHook_ = 0;
+}
+
+void GameData::Derive() {
+    app().state<GameDataState>().SpritesOfMobs = spritesOfMobs;
+    for (auto& w : guns) w.OnValidate();
+}
+
+void GameData::loadContent() {
+    if (auto table = WeaponTable::Load(app().assetsDir() / weaponsFile)) {
+        guns = std::move(table->guns);
+        spritesOfWeapons = std::move(table->spritesOfWeapons);
+    }
+
+    auto path = app().assetsDir() / contentFile;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Log::Error("Game data {}: cannot be read", path.string());
+        return;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    json doc = json::parse(text.str(), nullptr, false);
+    std::string source = path.string();
+    if (doc.is_discarded() || !doc.is_object()) {
+        Log::Error("Game data {}: not a JSON object", source);
+        return;
+    }
+    readString(doc, "banWords", banWords, source);
+    readColor(doc, "aimStateIdle", aimStateIdle, source);
+    readColor(doc, "aimStateFIRE", aimStateFIRE, source);
+    readStrings(doc, "bulletSprites", bulletSprites, source);
+    readStrings(doc, "ranksSprites", ranksSprites, source);
+    readStrings(doc, "spritesOfMobs", spritesOfMobs, source);
+    readString(doc, "timeServer", timeServer, source);
+    if (auto it = doc.find("timeServerPort"); it != doc.end()) {
+        if (it->is_number_integer() && it->get<int64_t>() > 0 && it->get<int64_t>() <= 65535)
+            timeServerPort = it->get<int>();
+        else
+            Log::Warning("Game data {}: \"timeServerPort\" is not a port number; ignored", source);
+    }
+    std::string nicknamePrefab, sparkPrefab;
+    readString(doc, "nicknameTxtPref", nicknamePrefab, source);
+    readString(doc, "sparkPref", sparkPrefab, source);
+    if (!nicknamePrefab.empty()) nicknameTxtPref = app().scenes().GetPrefab(nicknamePrefab);
+    if (!sparkPrefab.empty()) sparkPref = app().scenes().GetPrefab(sparkPrefab);
+}
+
+}  // namespace bw
