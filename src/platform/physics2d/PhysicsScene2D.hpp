@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "platform/physics2d/PhysicsTypes2D.hpp"
+#include "platform/physics2d/PhysicsWorld2D.hpp"
+
+namespace bw {
+
+// The colliders of one App and the queries over them (one per App, reached through App::state). Before
+// each query the colliders push what changed on their objects since the last one (position, rotation, scale,
+// layer, activity, trigger flag, outline), so game code may move objects freely between queries.
+//
+// All-hits queries clear and fill the caller's vector and return the count; keep the vector to reuse it.
+class PhysicsScene2D {
+public:
+    PhysicsScene2D() = default;
+    PhysicsScene2D(const PhysicsScene2D&) = delete;
+    PhysicsScene2D& operator=(const PhysicsScene2D&) = delete;
+
+    PhysicsWorld2D& world() { return world_; }
+    PhysicsSettings2D& settings() { return world_.settings; }
+    size_t colliderCount() const { return colliders_.size(); }
+
+    // Brings every registered collider up to date; the queries below call it themselves.
+    void syncAll();
+
+    RaycastHit2D raycast(Vector2 origin, Vector2 direction, float distance, uint32_t layerMask);
+    int raycastAll(Vector2 origin, Vector2 direction, float distance, uint32_t layerMask,
+                   std::vector<RaycastHit2D>& results);
+    RaycastHit2D linecast(Vector2 start, Vector2 end, uint32_t layerMask);
+    int linecastAll(Vector2 start, Vector2 end, uint32_t layerMask, std::vector<RaycastHit2D>& results);
+    int overlapPointAll(Vector2 point, uint32_t layerMask, std::vector<Collider2D*>& results);
+    int overlapCircleAll(Vector2 point, float radius, uint32_t layerMask, std::vector<Collider2D*>& results);
+    int overlapBoxAll(Vector2 point, Vector2 size, float angle, uint32_t layerMask, std::vector<Collider2D*>& results);
+    int overlapCapsuleAll(Vector2 point, Vector2 size, CapsuleDirection2D direction, float angle, uint32_t layerMask,
+                          std::vector<Collider2D*>& results);
+    RaycastHit2D boxCast(Vector2 origin, Vector2 size, float angle, Vector2 direction, float distance,
+                         uint32_t layerMask);
+    int boxCastAll(Vector2 origin, Vector2 size, float angle, Vector2 direction, float distance, uint32_t layerMask,
+                   std::vector<RaycastHit2D>& results);
+
+    // A buffer for the single-answer overlap forms.
+    std::vector<Collider2D*>& scratch() { return scratch_; }
+
+private:
+    friend class Collider2D;
+    void add(const Collider2D* c);
+    void remove(const Collider2D* c);
+    int toColliders(std::vector<Collider2D*>& results);
+
+    PhysicsWorld2D world_;
+    std::vector<const Collider2D*> colliders_;
+    std::vector<ColliderId> ids_;  // reused by the overlap queries
+    std::vector<Collider2D*> scratch_;
+};
+
+}  // namespace bw
