@@ -51,7 +51,7 @@ void RemoteConfigService::FetchConfigs(const UserAttributes& user, const AppAttr
 }
 
 void RemoteConfigService::completeFetch(std::optional<RemoteValues> fetched, const std::string& error) {
-    Prefs& prefs = app_->prefs();
+    Prefs& prefs = (app_ ? *app_ : App::current()).prefs();
     ConfigResponse response;
     if (fetched) {
         values_ = std::move(*fetched);
