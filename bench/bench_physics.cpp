@@ -3,7 +3,11 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/engine/App.hpp"
+#include "platform/engine/GameObject.hpp"
 #include "platform/engine/Random.hpp"
+#include "platform/physics2d/BoxCollider2D.hpp"
+#include "platform/physics2d/Physics2D.hpp"
 #include "platform/physics2d/PhysicsWorld2D.hpp"
 
 namespace bw {
@@ -104,6 +108,34 @@ void BM_MoveAll300(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kColliders);
 }
 BENCHMARK(BM_MoveAll300)->Unit(benchmark::kMicrosecond);
+
+// The same rays through the component layer: every query first checks all 300 colliders' objects for moves.
+void BM_SceneRaycastAll10k(benchmark::State& state) {
+    Arena arena;
+    AppConfig cfg;
+    cfg.echoLog = false;
+    App app(cfg);
+    AppScope scope(app);
+    Random rng(42);
+    std::vector<GameObject*> objects;
+    for (int i = 0; i < kColliders; ++i) {
+        GameObject* g = GameObject::Create("C" + std::to_string(i));
+        g->layer = 9 + i % 13;
+        g->transform().setPosition({rng.Range(-30.0f, 30.0f), rng.Range(-10.0f, 10.0f), 0});
+        g->AddComponent<BoxCollider2D>()->setSize({rng.Range(0.2f, 1.5f), rng.Range(0.2f, 1.5f)});
+        objects.push_back(g);
+    }
+    std::vector<RaycastHit2D> hits;
+    int64_t total = 0;
+    for (auto _ : state) {
+        // A frame's worth of movement: a tenth of the objects step before the rays.
+        for (size_t i = 0; i < objects.size(); i += 10) objects[i]->transform().Translate({0.01f, 0, 0});
+        for (const Ray& r : arena.rays) total += Physics2D::RaycastAll(r.origin, r.direction, r.length, kAllLayers, hits);
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * kRays);
+}
+BENCHMARK(BM_SceneRaycastAll10k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bw

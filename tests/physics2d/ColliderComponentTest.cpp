@@ -107,9 +107,14 @@ TEST_F(ColliderComponents, OffOrGoneCollidersAreNeverFound) {
 
     size_t before = Physics2D::scene().colliderCount();
     Destroy(&child->gameObject());
-    EXPECT_EQ(Physics2D::OverlapPointAll({5, 0}, 1u << 18, found), 0) << "a destroyed object is gone at once";
+    EXPECT_EQ(Physics2D::OverlapPointAll({5, 0}, 1u << 18, found), 1) << "a destroy waits for the end of the frame";
     app->Step(1.0f / 60);
+    EXPECT_EQ(Physics2D::OverlapPointAll({5, 0}, 1u << 18, found), 0);
     EXPECT_EQ(Physics2D::scene().colliderCount(), before - 1);
+    Destroy(body);  // the component alone
+    app->Step(1.0f / 60);
+    EXPECT_EQ(Physics2D::OverlapPoint({5, 0.6f}, 1u << 9), nullptr);
+    EXPECT_EQ(Physics2D::scene().colliderCount(), before - 2);
 }
 
 TEST_F(ColliderComponents, FacingLeftMirrorsTheBodyOffset) {

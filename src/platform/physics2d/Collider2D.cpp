@@ -91,8 +91,9 @@ void Collider2D::syncGeometry(PhysicsWorld2D& world) const {
 
 void Collider2D::sync(PhysicsWorld2D& world) const {
     const GameObject& g = gameObject();
-    // A destroy queued for the collider or its object takes it out at once, not at the end of the frame.
-    bool on = enabled() && alive() && g.alive() && g.activeInHierarchy();
+    // Like the engine this mirrors, a destroyed collider is found until its destroy takes effect at the end of
+    // the frame. Checking liveness here would cost two cache misses per collider on every query.
+    bool on = enabled() && g.activeInHierarchy();
     if (on) {
         syncGeometry(world);
         if (g.layer != syncedLayer_) {

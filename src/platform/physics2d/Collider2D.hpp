@@ -13,7 +13,8 @@ class PhysicsWorld2D;
 
 // A collision outline on its object's layer, found by the Physics2D queries. The outline follows the object's
 // world position, rotation and scale; it is found only while the component is enabled and its object is
-// active in the hierarchy. Triggers are found like any other collider.
+// active in the hierarchy, and until a destroy of either takes effect at the end of the frame. Triggers are
+// found like any other collider.
 class Collider2D : public Component {
 public:
     Collider2D() = default;
