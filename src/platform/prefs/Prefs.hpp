@@ -33,7 +33,10 @@ public:
 
 // Opens the store of one profile: <dataDir>/<profile>.prefs.sqlite, created when missing.
 // Returns an in-memory store when dataDir is empty.
+// Returns nullptr (with a log line) when the store cannot be opened or the profile name could leave dataDir.
 std::unique_ptr<Prefs> openPrefs(const std::filesystem::path& dataDir, std::string_view profile);
+// The file openPrefs uses for a profile.
+std::filesystem::path prefsFilePath(const std::filesystem::path& dataDir, std::string_view profile);
 std::unique_ptr<Prefs> makeMemoryPrefs();
 
 }  // namespace bw

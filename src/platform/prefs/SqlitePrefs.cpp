@@ -218,7 +218,11 @@ std::unique_ptr<Prefs> openPrefs(const std::filesystem::path& dataDir, std::stri
         Log::Error("Device store folder '{}' could not be created: {}", dataDir.string(), ec.message());
         return nullptr;
     }
-    return SqlitePrefs::open(dataDir / (std::string(profile) + ".prefs.sqlite"));
+    return SqlitePrefs::open(prefsFilePath(dataDir, profile));
+}
+
+std::filesystem::path prefsFilePath(const std::filesystem::path& dataDir, std::string_view profile) {
+    return dataDir / (std::string(profile) + ".prefs.sqlite");
 }
 
 }  // namespace bw
