@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/engine/Component.hpp"
 #include "platform/engine/Math.hpp"
-#include "platform/ui/UnityEvent.hpp"
+#include "platform/ui/Notification.hpp"
 
 namespace bw {
 
@@ -16,8 +16,8 @@ public:
     // The drawn handle stays where the finger left it instead of springing back to the centre.
     bool withStaticHandle = false;
 
-    UnityEvent PointerDowned;  // after the first input of a touch is taken
-    UnityEvent PointerUpped;   // before the input is cleared: handlers still read the last input
+    Notification PointerDowned;  // after the first input of a touch is taken
+    Notification PointerUpped;   // before the input is cleared: handlers still read the last input
 
     float Horizontal() const { return input_.x; }
     float Vertical() const { return input_.y; }

@@ -1,0 +1,30 @@
+#pragma once
+#include "platform/engine/Component.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/Object.hpp"
+
+namespace bw {
+
+// The arena's wrap-around: two markers at its side edges. Whatever passes one edge comes back in at the
+// other. One per arena.
+class CyclicSpace : public Component {
+public:
+    static CyclicSpace* Instance();  // the current App's, or nullptr outside an arena
+
+    Ref<GameObject> mapEdgeLeft;
+    Ref<GameObject> mapEdgeRight;
+
+    bool hasEdges() const { return mapEdgeLeft && mapEdgeRight; }
+    float leftX() const { return mapEdgeLeft->transform().position().x; }
+    float rightX() const { return mapEdgeRight->transform().position().x; }
+    // x carried across the seam when it lies beyond an edge; otherwise x itself.
+    float wrapX(float x) const;
+
+    void Deserialize(const FieldReader& f) override;
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+};
+
+}  // namespace bw

@@ -1,0 +1,56 @@
+#pragma once
+#include <functional>
+
+#include "platform/engine/Component.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/Math.hpp"
+#include "platform/engine/Object.hpp"
+
+namespace bw {
+
+// The arena camera: follows the local soldier with a look-ahead toward its facing and aim, damped, never
+// below the floor line, with additive offsets and tilts that the camera's own animations drive. It holds
+// still while a time freeze runs. Sits on the main camera's object. One per arena.
+class CameraFollow : public Component {
+public:
+    static constexpr float MaxJoystickOffsetY = 0.3375f;
+    static constexpr float kFloorY = 0.46f;
+    static constexpr float kCeilingY = 666.0f;
+
+    static CameraFollow* inst();  // the current App's, or nullptr
+
+    Ref<GameObject> player;
+    float damping = 4.0f;
+    Vector2 offset{1.5f, 1.0f};
+    Vector2 addOffset{};
+    Vector2 joystickOffset{};
+    float addZRotation0 = 0, addZRotation1 = 0, addZRotation2 = 0;
+    Vector2 deadZone{1, 1};
+    Vector2 targetPos{}, targetPosClamped{};
+
+    // Jumps straight to the target (at spawn).
+    void SetPosition();
+    // Binds to the local soldier once it exists and has an owner, and jumps to it.
+    void FindPlayer();
+
+    // Where the camera heads for: the player, the offsets toward its facing, the stick look-ahead.
+    Vector2 followTarget() const;
+    // Facing of the followed soldier (for a bare object, the sign of its x scale, which turning sets).
+    bool playerFacesRight() const;
+    // A time freeze is running: the camera holds. The match manager, which owns the freeze, answers
+    // through `freezeQuery`; without one nothing freezes.
+    bool freezeRunning() const { return freezeQuery && freezeQuery(); }
+    std::function<bool()> freezeQuery;
+
+    void Deserialize(const FieldReader& f) override;
+
+protected:
+    void Awake() override;
+    void OnDestroy() override;
+    void LateUpdate() override;
+
+private:
+    static float clampY(float y) { return Mathf::Clamp(y, kFloorY, kCeilingY); }
+};
+
+}  // namespace bw

@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+
+#include "platform/engine/Component.hpp"
+
+namespace bw {
+
+class NetView;
+
+// Every moving actor of an arena: a player's soldier, a computer enemy, a practice target. Entities with
+// equal TeamID are allies.
+class Entity : public Component {
+public:
+    static constexpr int facingLeftInt = -1;
+
+    bool isDead = false;
+    bool isInInviz = false;  // invisible or mid-teleport: auto-aim ignores it
+    bool facingRight = true;
+    int facingRightInt = 1;
+    int16_t money = 0;
+    NetView* pView = nullptr;
+
+    virtual int TeamID() const = 0;
+    virtual void setTeamID(int value) = 0;
+
+    bool IsAlly(const Entity& other) const { return TeamID() == other.TeamID(); }
+
+protected:
+    // The creation step.
+    void Awake() override;
+    void Start() override {}
+    // The frame step: the edge wrap.
+    void Update() override;
+    void FixedUpdate() override {}
+
+    // Whether this copy moves itself across the seam. Non-soldiers do so only on the master client.
+    virtual bool wrapsItself() const;
+    // Around a wrap: a soldier hides the jump of its emitters and moves the camera with it.
+    virtual void beforeEdgeWrap() {}
+    virtual void afterEdgeWrap(float /*dx*/) {}
+
+    // Carries the object across the seam when it stands beyond an edge marker.
+    void EdgeWrap();
+};
+
+}  // namespace bw

@@ -1,0 +1,24 @@
+#include "content/CombatComponents.hpp"
+
+#include "arena/CyclicSpace.hpp"
+#include "combat/CharacterControl.hpp"
+#include "combat/TargetAI.hpp"
+#include "platform/anim/Animator.hpp"
+#include "platform/anim/ParticleSystem.hpp"
+#include "platform/anim/SpriteRenderer.hpp"
+#include "platform/engine/ComponentRegistry.hpp"
+#include "platform/ui/Joystick.hpp"
+
+namespace bw {
+
+void registerCombatComponents(ComponentRegistry& r) {
+    r.add<CharacterControl>("CharacterControl");
+    r.add<TargetAI>("TargetAI");
+    r.add<CyclicSpace>("CyclicSpace");
+    r.add<Joystick>("Joystick");
+    r.add<Animator>("Animator");
+    r.add<ParticleSystem>("ParticleSystem");
+    r.add<SpriteRenderer>("SpriteRenderer");
+}
+
+}  // namespace bw

@@ -1,0 +1,45 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "arena/CyclicSpace.hpp"
+#include "combat/CharacterControl.hpp"
+#include "content/CombatComponents.hpp"
+#include "platform/engine/App.hpp"
+#include "platform/engine/ComponentRegistry.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/SceneManager.hpp"
+#include "platform/physics2d/Physics2DComponents.hpp"
+#include "platform/ui/Joystick.hpp"
+
+namespace bw::test {
+
+inline void registerArenaComponents(ComponentRegistry& r) {
+    registerPhysics2DComponents(r);
+    registerCombatComponents(r);
+}
+
+inline AppConfig arenaConfig(std::string name) {
+    AppConfig c;
+    c.name = std::move(name);
+    c.echoLog = false;
+    c.registerComponents = registerArenaComponents;
+    return c;
+}
+
+// The arena's sticks and edges, found once the scene is loaded.
+struct ArenaHandles {
+    Joystick* left = nullptr;
+    Joystick* right = nullptr;
+    CyclicSpace* space = nullptr;
+    GameObject* camera = nullptr;
+
+    void find() {
+        left = GameObject::Find("Canvas/Left Joystick")->GetComponent<Joystick>();
+        right = GameObject::Find("Canvas/Right Joystick")->GetComponent<Joystick>();
+        space = CyclicSpace::Instance();
+        camera = GameObject::Find("Main Camera");
+    }
+};
+
+}  // namespace bw::test
