@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_collision.h>
@@ -87,6 +88,10 @@ struct Record {
     Pose2D pose;
     b2Transform xf;
     std::vector<Piece> pieces;
+    // Polygons put each piece in the tree (an arena outline can be large); the small kinds go in whole.
+    bool perPiece = false;
+    int32 proxy = b2_nullNode;
+    b2AABB aabb{};
     uint32_t stamp = 0;
     int32_t slot = -1;
 };
@@ -102,11 +107,20 @@ bool rawLess(const RawHit& a, const RawHit& b) {
     return a.fraction < b.fraction || (a.fraction == b.fraction && a.id < b.id);
 }
 
-uintptr_t pack(ColliderId rec, size_t piece) {
-    return (static_cast<uintptr_t>(static_cast<uint32_t>(rec)) << 32) | static_cast<uint32_t>(piece);
+uintptr_t pack(ColliderId rec, uint32_t unit) {
+    return (static_cast<uintptr_t>(static_cast<uint32_t>(rec)) << 32) | unit;
 }
 ColliderId recOf(uintptr_t u) { return static_cast<ColliderId>(u >> 32); }
-size_t pieceOf(uintptr_t u) { return static_cast<size_t>(u & 0xFFFFFFFFu); }
+constexpr uint32_t kWhole = 0xFFFFFFFFu;
+uint32_t unitOf(uintptr_t u) { return static_cast<uint32_t>(u & 0xFFFFFFFFu); }
+
+// The pieces one tree proxy stands for.
+struct PieceRange {
+    const Piece* first;
+    const Piece* last;
+    const Piece* begin() const { return first; }
+    const Piece* end() const { return last; }
+};
 
 struct Cast {
     bool valid = false;    // false: nothing can be hit (no direction and starting inside is off)
@@ -147,6 +161,7 @@ struct PhysicsWorld2D::Impl {
     explicit Impl(PhysicsWorld2D& o) : owner(o) {}
 
     Record& rec(ColliderId id) { return records[static_cast<size_t>(id)]; }
+    ColliderId idOf(const Record& r) const { return static_cast<ColliderId>(&r - records.data()); }
     const Record& rec(ColliderId id) const { return records[static_cast<size_t>(id)]; }
 
     uint32_t nextStamp() {
@@ -229,6 +244,19 @@ struct PhysicsWorld2D::Impl {
 
     void computeAabbs(Record& r) {
         for (auto& p : r.pieces) p.shape().ComputeAABB(&p.aabb, r.xf, 0);
+        if (r.pieces.empty()) return;
+        r.aabb = r.pieces.front().aabb;
+        for (const auto& p : r.pieces) r.aabb.Combine(p.aabb);
+    }
+
+    // Record and piece of a tree proxy's user data.
+    std::pair<Record*, PieceRange> decode(int32 proxy) {
+        uintptr_t u = reinterpret_cast<uintptr_t>(tree.GetUserData(proxy));
+        Record& r = rec(recOf(u));
+        uint32_t unit = unitOf(u);
+        const Piece* base = r.pieces.data();
+        if (unit == kWhole) return {&r, {base, base + r.pieces.size()}};
+        return {&r, {base + unit, base + unit + 1}};
     }
 
     void removeFromTree(Record& r) {
@@ -237,6 +265,8 @@ struct PhysicsWorld2D::Impl {
             if (p.proxy != b2_nullNode) tree.DestroyProxy(p.proxy);
             p.proxy = b2_nullNode;
         }
+        if (r.proxy != b2_nullNode) tree.DestroyProxy(r.proxy);
+        r.proxy = b2_nullNode;
         r.inTree = false;
     }
 
@@ -248,8 +278,13 @@ struct PhysicsWorld2D::Impl {
             removeFromTree(r);
             return;
         }
-        for (size_t i = 0; i < r.pieces.size(); ++i)
-            r.pieces[i].proxy = tree.CreateProxy(r.pieces[i].aabb, reinterpret_cast<void*>(pack(id, i)));
+        if (r.perPiece) {
+            for (size_t i = 0; i < r.pieces.size(); ++i)
+                r.pieces[i].proxy = tree.CreateProxy(r.pieces[i].aabb,
+                                                     reinterpret_cast<void*>(pack(id, static_cast<uint32_t>(i))));
+        } else {
+            r.proxy = tree.CreateProxy(r.aabb, reinterpret_cast<void*>(pack(id, kWhole)));
+        }
         r.inTree = true;
     }
 
@@ -270,6 +305,7 @@ struct PhysicsWorld2D::Impl {
         int rejected = 0;
         r.shape = shape;
         r.shape.paths.clear();
+        r.perPiece = shape.type == ColliderType2D::Polygon;
         r.convex.clear();
         if (shape.type == ColliderType2D::Polygon) {
             std::vector<Vector2> moved;
@@ -292,13 +328,14 @@ struct PhysicsWorld2D::Impl {
             b2Vec2 p, normal;
             uint32_t mask, st;
             bool QueryCallback(int32 proxy) {
-                uintptr_t u = reinterpret_cast<uintptr_t>(w->tree.GetUserData(proxy));
-                ColliderId id = recOf(u);
-                Record& r = w->rec(id);
-                if (r.stamp == st || !w->passes(r, mask)) return true;
-                if (!r.pieces[pieceOf(u)].shape().TestPoint(r.xf, p)) return true;
-                r.stamp = st;
-                w->raw.push_back({id, 0.0f, normal, p});
+                auto [r, range] = w->decode(proxy);
+                if (r->stamp == st || !w->passes(*r, mask)) return true;
+                for (const Piece& pc : range) {
+                    if (!pc.shape().TestPoint(r->xf, p)) continue;
+                    r->stamp = st;
+                    w->raw.push_back({w->idOf(*r), 0.0f, normal, p});
+                    break;
+                }
                 return true;
             }
         } cb{this, p, normal, mask, st};
@@ -330,22 +367,25 @@ struct PhysicsWorld2D::Impl {
             bool all, startInside;
             RawHit best{kNoCollider, 2.0f, {0, 0}, {0, 0}};
             float RayCastCallback(const b2RayCastInput& in, int32 proxy) {
-                uintptr_t u = reinterpret_cast<uintptr_t>(w->tree.GetUserData(proxy));
-                ColliderId id = recOf(u);
-                Record& r = w->rec(id);
+                auto [rp, range] = w->decode(proxy);
+                Record& r = *rp;
                 if (!w->passes(r, mask)) return -1.0f;
-                const Piece& pc = r.pieces[pieceOf(u)];
-                float frac;
-                b2Vec2 normal;
-                if (startInside && aabbContains(pc.aabb, in.p1) && pc.shape().TestPoint(r.xf, in.p1)) {
-                    frac = 0;
-                    normal = -dir;
-                } else {
+                float frac = 2.0f;
+                b2Vec2 normal(0, 0);
+                for (const Piece& pc : range) {
+                    if (startInside && aabbContains(pc.aabb, in.p1) && pc.shape().TestPoint(r.xf, in.p1)) {
+                        frac = 0;
+                        normal = -dir;
+                        break;
+                    }
                     b2RayCastOutput out;
-                    if (!pc.shape().RayCast(&out, in, r.xf, 0)) return -1.0f;
-                    frac = out.fraction;
-                    normal = out.normal;
+                    if (pc.shape().RayCast(&out, in, r.xf, 0) && out.fraction < frac) {
+                        frac = out.fraction;
+                        normal = out.normal;
+                    }
                 }
+                if (frac > 1.0f) return -1.0f;
+                ColliderId id = w->idOf(r);
                 if (all) {
                     if (r.stamp != st) {
                         r.stamp = st;
@@ -405,25 +445,25 @@ struct PhysicsWorld2D::Impl {
             uint32_t mask, st;
             std::vector<ColliderId>& out;
             bool QueryCallback(int32 proxy) {
-                uintptr_t u = reinterpret_cast<uintptr_t>(w->tree.GetUserData(proxy));
-                ColliderId id = recOf(u);
-                Record& r = w->rec(id);
-                if (r.stamp == st || !w->passes(r, mask)) return true;
-                const Piece& pc = r.pieces[pieceOf(u)];
-                if (!b2TestOverlap(pc.aabb, box)) return true;
-                b2DistanceInput in;
-                in.proxyA.Set(&pc.shape(), 0);
-                in.proxyB = q;
-                in.transformA = r.xf;
-                in.transformB = xfB;
-                in.useRadii = true;
-                b2SimplexCache cache;
-                cache.count = 0;
-                b2DistanceOutput o;
-                b2Distance(&o, &cache, &in);
-                if (o.distance > kTouch) return true;
-                r.stamp = st;
-                out.push_back(id);
+                auto [r, range] = w->decode(proxy);
+                if (r->stamp == st || !w->passes(*r, mask)) return true;
+                for (const Piece& pc : range) {
+                    if (!b2TestOverlap(pc.aabb, box)) continue;
+                    b2DistanceInput in;
+                    in.proxyA.Set(&pc.shape(), 0);
+                    in.proxyB = q;
+                    in.transformA = r->xf;
+                    in.transformB = xfB;
+                    in.useRadii = true;
+                    b2SimplexCache cache;
+                    cache.count = 0;
+                    b2DistanceOutput o;
+                    b2Distance(&o, &cache, &in);
+                    if (o.distance > kTouch) continue;
+                    r->stamp = st;
+                    out.push_back(w->idOf(*r));
+                    break;
+                }
                 return true;
             }
         } cb{this, query, xfB, box, mask, st, results};
@@ -482,16 +522,19 @@ struct PhysicsWorld2D::Impl {
             uint32_t mask, st;
             bool startInside;
             bool QueryCallback(int32 proxy) {
-                uintptr_t u = reinterpret_cast<uintptr_t>(w->tree.GetUserData(proxy));
-                ColliderId id = recOf(u);
-                Record& r = w->rec(id);
+                auto [rp, range] = w->decode(proxy);
+                Record& r = *rp;
                 if (!w->passes(r, mask)) return true;
-                const Piece& pc = r.pieces[pieceOf(u)];
+                for (const Piece& pc : range) consider(r, pc);
+                return true;
+            }
+            void consider(Record& r, const Piece& pc) {
+                ColliderId id = w->idOf(r);
                 float lambda;
                 b2Vec2 point, normal;
-                if (!sweepPiece(pc, r.xf, q, xfB, translation, lambda, point, normal)) return true;
+                if (!sweepPiece(pc, r.xf, q, xfB, translation, lambda, point, normal)) return;
                 if (lambda <= 0) {
-                    if (!startInside) return true;
+                    if (!startInside) return;
                     normal = -dir;
                 }
                 if (r.stamp != st) {
@@ -501,7 +544,6 @@ struct PhysicsWorld2D::Impl {
                 } else if (lambda < w->raw[static_cast<size_t>(r.slot)].fraction) {
                     w->raw[static_cast<size_t>(r.slot)] = {id, lambda, normal, point};
                 }
-                return true;
             }
         } cb{this, q, xfB, translation, c.dir, mask, st, startInside};
         tree.Query(&cb, box);
@@ -583,7 +625,11 @@ void PhysicsWorld2D::setPose(ColliderId id, const Pose2D& pose) {
     if (!r.inTree) return;
     float m = moved.magnitude();
     if (!(m <= kMaxPredictedDisplacement)) moved = m > 0 ? moved * (kMaxPredictedDisplacement / m) : Vector2{};
-    for (auto& p : r.pieces) w.tree.MoveProxy(p.proxy, p.aabb, toB2(moved));
+    if (r.perPiece) {
+        for (auto& p : r.pieces) w.tree.MoveProxy(p.proxy, p.aabb, toB2(moved));
+    } else {
+        w.tree.MoveProxy(r.proxy, r.aabb, toB2(moved));
+    }
 }
 
 void PhysicsWorld2D::setLayer(ColliderId id, int layer) {
@@ -630,9 +676,7 @@ Bounds2D PhysicsWorld2D::bounds(ColliderId id) const {
     if (!valid(id)) return {};
     const Record& r = impl_->rec(id);
     if (r.pieces.empty()) return {r.pose.position, r.pose.position};
-    b2AABB box = r.pieces.front().aabb;
-    for (const auto& p : r.pieces) box.Combine(p.aabb);
-    return {fromB2(box.lowerBound), fromB2(box.upperBound)};
+    return {fromB2(r.aabb.lowerBound), fromB2(r.aabb.upperBound)};
 }
 
 RaycastHit2D PhysicsWorld2D::raycast(Vector2 origin, Vector2 direction, float distance, uint32_t layerMask) {
