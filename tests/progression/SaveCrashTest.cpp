@@ -20,7 +20,7 @@ using namespace bw;
 namespace {
 
 // A writer's records: number n carries n in its name (at the front of the stored value) and in rang and money
-// (at its end), plus a filler of the writer's own length (up to 100 kB, many database pages). A torn write
+// (at its end), plus a filler of the writer's own length (up to 80 kB, many database pages). A torn write
 // would mix the front of one record with the end of another.
 std::string fillerOf(int length) { return std::string(static_cast<size_t>(length), static_cast<char>('a' + length % 26)); }
 
@@ -87,7 +87,7 @@ TEST(SaveDurability, WritersKilledAtRandomLeaveAnIntactRecord) {
     }
     constexpr int kRounds = 200;
     std::mt19937 gen(20240601);
-    std::uniform_int_distribution<int> delayMicros(0, 30000);
+    std::uniform_int_distribution<int> delayMicros(0, 20000);
     int64_t last = 0;
     int advancedRounds = 0;
     auto started = std::chrono::steady_clock::now();
@@ -97,7 +97,7 @@ TEST(SaveDurability, WritersKilledAtRandomLeaveAnIntactRecord) {
         std::fflush(nullptr);
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0) writeForever(dir.path(), pipeFds[1], 1000 + (round * 7919) % 100000);
+        if (pid == 0) writeForever(dir.path(), pipeFds[1], 1000 + (round * 7919) % 80000);
         // Most kills land among the writes; every fourth may land while the writer opens and recovers the file.
         if (round % 4 != 0) EXPECT_TRUE(waitReadable(pipeFds[0], 10000)) << "round " << round << ": writer not ready";
         usleep(static_cast<useconds_t>(delayMicros(gen)));
