@@ -99,7 +99,9 @@ TEST(SaveDurability, WritersKilledAtRandomLeaveAnIntactRecord) {
         ASSERT_GE(pid, 0);
         if (pid == 0) writeForever(dir.path(), pipeFds[1], 1000 + (round * 7919) % 80000);
         // Most kills land among the writes; every fourth may land while the writer opens and recovers the file.
-        if (round % 4 != 0) EXPECT_TRUE(waitReadable(pipeFds[0], 10000)) << "round " << round << ": writer not ready";
+        if (round % 4 != 0) {
+            EXPECT_TRUE(waitReadable(pipeFds[0], 10000)) << "round " << round << ": writer not ready";
+        }
         usleep(static_cast<useconds_t>(delayMicros(gen)));
         kill(pid, SIGKILL);
         int status = 0;
