@@ -1,0 +1,99 @@
+#include "platform/net/NetCatalogue.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+
+namespace bw {
+
+namespace {
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+const NetPropertySpec* findKey(const std::vector<NetPropertySpec>& list, std::string_view key) {
+    for (auto& p : list)
+        if (p.key == key) return &p;
+    return nullptr;
+}
+
+std::string checkProps(const std::vector<NetPropertySpec>& list, const PropertyTable& update, const char* kind) {
+    for (auto& [key, value] : update) {
+        const NetPropertySpec* spec = findKey(list, key);
+        if (!spec) return fmt::format("\"{}\" is not a {} property", key, kind);
+        if (!value.isNull() && value.type() != spec->type)
+            return fmt::format("{} property \"{}\" is {}, not {}", kind, key, wireTypeName(spec->type),
+                               wireTypeName(value.type()));
+    }
+    return {};
+}
+}  // namespace
+
+NetCatalogue& NetCatalogue::call(NetCallSpec spec) {
+    calls_.push_back(std::move(spec));
+    return *this;
+}
+
+NetCatalogue& NetCatalogue::roomProperty(std::string key, WireType type) {
+    roomProps_.push_back({std::move(key), type});
+    return *this;
+}
+
+NetCatalogue& NetCatalogue::playerProperty(std::string key, WireType type) {
+    playerProps_.push_back({std::move(key), type});
+    return *this;
+}
+
+const NetPropertySpec* NetCatalogue::roomPropertySpec(std::string_view key) const { return findKey(roomProps_, key); }
+const NetPropertySpec* NetCatalogue::playerPropertySpec(std::string_view key) const {
+    return findKey(playerProps_, key);
+}
+
+std::string NetCatalogue::unknownCall(std::string_view name) const {
+    for (auto& c : calls_)
+        if (sameIgnoringCase(c.name, name))
+            return fmt::format("no remote call \"{}\" in the catalogue (names match case included; \"{}\" exists)",
+                               name, c.name);
+    return fmt::format("no remote call \"{}\" in the catalogue", name);
+}
+
+std::string NetCatalogue::checkHandler(std::string_view name, const std::vector<WireType>& args,
+                                       bool messageInfo) const {
+    std::string forms;
+    for (auto& c : calls_) {
+        if (c.name != name) continue;
+        if (c.args == args && c.messageInfo == messageInfo) return {};
+        forms += fmt::format("{}({}{})", forms.empty() ? "" : " or ", wireTypeList(c.args),
+                             c.messageInfo ? ", message info" : "");
+    }
+    if (forms.empty()) return unknownCall(name);
+    return fmt::format("handler of \"{}\" takes ({}{}), the catalogue has {}", name, wireTypeList(args),
+                       messageInfo ? ", message info" : "", forms);
+}
+
+std::string NetCatalogue::checkSend(std::string_view name, const std::vector<WireType>& args, RpcTarget target) const {
+    std::string forms;
+    for (auto& c : calls_) {
+        if (c.name != name) continue;
+        if (c.args == args) {
+            if (c.delivery == target) return {};
+            return fmt::format("\"{}\" is sent {}, not {}", name, toString(c.delivery), toString(target));
+        }
+        forms += fmt::format("{}({})", forms.empty() ? "" : " or ", wireTypeList(c.args));
+    }
+    if (forms.empty()) return unknownCall(name);
+    return fmt::format("\"{}\" sent with ({}), the catalogue has {}", name, wireTypeList(args), forms);
+}
+
+std::string NetCatalogue::checkRoomProperties(const PropertyTable& update) const {
+    return checkProps(roomProps_, update, "room");
+}
+
+std::string NetCatalogue::checkPlayerProperties(const PropertyTable& update) const {
+    return checkProps(playerProps_, update, "player");
+}
+
+}  // namespace bw

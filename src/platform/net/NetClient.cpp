@@ -1,0 +1,353 @@
+#include "platform/net/NetClient.hpp"
+
+#include <algorithm>
+
+#include "platform/engine/App.hpp"
+#include "platform/engine/Log.hpp"
+#include "platform/engine/SceneManager.hpp"
+#include "platform/net/NetView.hpp"
+
+namespace bw {
+
+std::unique_ptr<NetTransport> makeOfflineTransport(App& app);  // NetClient_Offline.cpp
+
+namespace {
+struct NetClientSlot {
+    std::unique_ptr<NetClient> client;
+};
+constexpr size_t kClockSamples = 8;
+constexpr double kPingInterval = 2.0;
+}  // namespace
+
+NetClient& NetClient::of(App& app) {
+    auto& slot = app.state<NetClientSlot>();
+    if (!slot.client) slot.client = std::make_unique<NetClient>(app);
+    return *slot.client;
+}
+
+NetClient& NetClient::current() { return of(App::current()); }
+
+NetClient::NetClient(App& app) : app_(app), streamMessage_(msg::Stream{}) {
+    outsideLocal_ = std::make_unique<NetPlayer>(*this, -1, true);
+    deliverHook_ = app_.addHook(FramePhase::NetworkDeliver, [this] { deliver(); });
+    flushHook_ = app_.addHook(FramePhase::NetworkFlush, [this] { flush(); });
+}
+
+NetClient::~NetClient() {
+    app_.removeHook(deliverHook_);
+    app_.removeHook(flushHook_);
+    for (NetCallbacks* l : listeners_) l->registeredWith_ = nullptr;
+    for (auto& [_, v] : views_) v->registered_ = false;
+    if (transport_) transport_->close();
+}
+
+double NetClient::localNow() const { return app_.time().realtimeSinceStartup; }
+
+double NetClient::Time() const { return localNow() + timeOffset_; }
+
+bool NetClient::IsConnected() const { return transport_ && transportUp_ && welcomed_; }
+
+bool NetClient::IsConnectedAndReady() const {
+    return IsConnected() && (state_ == ClientState::ConnectedToMasterServer || state_ == ClientState::JoinedLobby ||
+                             state_ == ClientState::Joined);
+}
+
+bool NetClient::IsMasterClient() const { return InRoom() && room_->master_ == localActor_; }
+
+NetPlayer* NetClient::LocalPlayer() const {
+    if (room_)
+        if (NetPlayer* p = room_->GetPlayer(localActor_)) return p;
+    return outsideLocal_.get();
+}
+
+NetPlayer* NetClient::MasterClient() const { return room_ ? room_->GetPlayer(room_->master_) : nullptr; }
+
+NetPlayer* NetClient::player(int actor) const { return room_ ? room_->GetPlayer(actor) : nullptr; }
+
+std::vector<NetPlayer*> NetClient::PlayerList() const {
+    std::vector<NetPlayer*> out;
+    if (room_)
+        for (auto& [_, p] : room_->players_) out.push_back(p.get());
+    return out;
+}
+
+std::vector<NetPlayer*> NetClient::PlayerListOthers() const {
+    std::vector<NetPlayer*> out;
+    if (room_)
+        for (auto& [actor, p] : room_->players_)
+            if (actor != localActor_) out.push_back(p.get());
+    return out;
+}
+
+const std::string& NetClient::NickName() const { return LocalPlayer()->nickname_; }
+
+void NetClient::setNickName(std::string_view name) {
+    outsideLocal_->nickname_ = std::string(name);
+    if (room_)
+        if (NetPlayer* me = room_->GetPlayer(localActor_)) me->nickname_ = std::string(name);
+    if (welcomed_) queue(msg::SetNickname{std::string(name)});
+}
+
+void NetClient::setSendRate(int perSecond) { sendRate_ = std::clamp(perSecond, 1, 1000); }
+void NetClient::setSerializationRate(int perSecond) { serializationRate_ = std::clamp(perSecond, 1, 1000); }
+
+void NetClient::AddCallbackTarget(NetCallbacks* target) {
+    if (!target || target->registeredWith_ == this) return;
+    if (target->registeredWith_) target->registeredWith_->RemoveCallbackTarget(target);
+    listeners_.push_back(target);
+    target->registeredWith_ = this;
+}
+
+void NetClient::RemoveCallbackTarget(NetCallbacks* target) {
+    if (!target) return;
+    std::erase(listeners_, target);
+    if (target->registeredWith_ == this) target->registeredWith_ = nullptr;
+}
+
+// ---- connection ----
+
+bool NetClient::startConnecting(AfterConnect after) {
+    if (state_ != ClientState::PeerCreated && state_ != ClientState::Disconnected) {
+        Log::Warning("Connecting ignored: the client is {}", toString(state_));
+        return false;
+    }
+    if (offline_) transport_ = makeOfflineTransport(app_);
+    else if (connector_) transport_ = connector_();
+    if (!transport_) {
+        Log::Error("Connecting failed: no room service is set up for this client");
+        return false;
+    }
+    address_ = transport_->address();
+    state_ = ClientState::ConnectingToMasterServer;
+    afterConnect_ = after;
+    transportUp_ = false;
+    welcomed_ = false;
+    kickCause_ = DisconnectCause::None;
+    outbox_.clear();
+    clockSamples_.clear();
+    return true;
+}
+
+bool NetClient::ConnectUsingSettings() {
+    if (offline_) {
+        Log::Warning("ConnectUsingSettings ignored: the client is in offline mode");
+        return false;
+    }
+    return startConnecting(AfterConnect::None);
+}
+
+bool NetClient::Reconnect() {
+    if (offline_) return false;
+    return startConnecting(AfterConnect::None);
+}
+
+bool NetClient::ReconnectAndRejoin() {
+    if (offline_) return false;
+    if (lastRoom_.empty()) {
+        Log::Warning("ReconnectAndRejoin ignored: there is no room to return to");
+        return false;
+    }
+    return startConnecting(AfterConnect::Rejoin);
+}
+
+void NetClient::Disconnect() {
+    if (!transport_) {
+        if (offline_) setOfflineMode(false);
+        return;
+    }
+    if (welcomed_) queue(msg::Bye{});
+    sendNow();
+    transport_->close();
+    transport_.reset();
+    transportUp_ = false;
+    welcomed_ = false;
+    offline_ = false;
+    state_ = ClientState::Disconnecting;
+    DisconnectCause cause = app_.quitting() ? DisconnectCause::ApplicationQuit : DisconnectCause::DisconnectByClientLogic;
+    localEvents_.push_back([this, cause] { connectionLost(cause); });
+}
+
+void NetClient::setOfflineMode(bool offline) {
+    if (offline == offline_) return;
+    if (offline) {
+        if (transport_) {
+            Log::Error("Offline mode can't be set while connected to the room service; disconnect first");
+            return;
+        }
+        offline_ = true;
+        state_ = ClientState::PeerCreated;
+        startConnecting(AfterConnect::None);
+        return;
+    }
+    // Leaving offline mode drops the local room quietly.
+    if (room_) clearRoom(false);
+    if (transport_) transport_->close();
+    transport_.reset();
+    offline_ = false;
+    transportUp_ = false;
+    welcomed_ = false;
+    inLobby_ = false;
+    state_ = ClientState::Disconnected;
+}
+
+void NetClient::connectionLost(DisconnectCause cause) {
+    if (transport_) transport_->close();
+    transport_.reset();
+    transportUp_ = false;
+    welcomed_ = false;
+    inLobby_ = false;
+    holdForLevel_ = false;
+    afterConnect_ = AfterConnect::None;
+    outbox_.clear();
+    state_ = ClientState::Disconnected;
+    if (room_) clearRoom(true);
+    Log::Info("Disconnected from the room service: {}", toString(cause));
+    emit([&](NetCallbacks& t) { t.OnDisconnected(cause); });
+}
+
+// ---- traffic ----
+
+void NetClient::queue(const msg::ClientMessage& m) {
+    if (!transport_) return;
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!encodeMessage(m, bytes, error)) {
+        Log::Error("Message not sent: {}", error);
+        return;
+    }
+    outbox_.push_back(std::move(bytes));
+}
+
+void NetClient::sendNow() {
+    if (!transport_) return;
+    double now = localNow();
+    if (welcomed_ && now >= nextPingAt_) {
+        // Stamped as it leaves, so the round trip holds no time spent in the queue.
+        nextPingAt_ = now + kPingInterval;
+        queue(msg::Ping{now});
+    }
+    for (auto& bytes : outbox_) transport_->send(std::move(bytes), NetChannel::Reliable);
+    outbox_.clear();
+}
+
+void NetClient::deliver() {
+    if (delivering_) return;
+    AppScope scope(app_);
+    delivering_ = true;
+    while (!localEvents_.empty()) {
+        auto event = std::move(localEvents_.front());
+        localEvents_.pop_front();
+        event();
+    }
+    // Messages after a level load wait until the level is there to receive them.
+    if (holdForLevel_ && !app_.scenes().loadPending()) holdForLevel_ = false;
+    TransportEvent ev;
+    while (!holdForLevel_ && transport_ && transport_->poll(ev)) handleEvent(ev);
+    delivering_ = false;
+}
+
+void NetClient::flush() {
+    AppScope scope(app_);
+    if (!transport_) return;
+    double now = localNow();
+    auto due = [now](double& next, int rate) {
+        if (now + 1e-6 < next) return false;
+        double interval = 1.0 / rate;
+        next = next + interval > now ? next + interval : now + interval;
+        return true;
+    };
+    if (InRoom() && due(nextSerializeAt_, serializationRate_)) serializeViews();
+    if (due(nextSendAt_, sendRate_)) sendNow();
+}
+
+void NetClient::handleEvent(TransportEvent& ev) {
+    switch (ev.kind) {
+        case TransportEvent::Kind::Connected: {
+            transportUp_ = true;
+            helloSentAt_ = localNow();
+            msg::Hello hello{kNetProtocolVersion, AppVersion, AuthUserId, outsideLocal_->nickname_};
+            queue(hello);
+            sendNow();
+            return;
+        }
+        case TransportEvent::Kind::Closed:
+            connectionLost(kickCause_ != DisconnectCause::None ? kickCause_ : ev.cause);
+            return;
+        case TransportEvent::Kind::Message: break;
+    }
+    msg::ServerMessage m;
+    std::string error;
+    if (!decodeMessage(ev.bytes, m, error)) {
+        Log::Warning("Malformed message from the room service dropped: {}", error);
+        return;
+    }
+    std::visit([&](auto& x) { on(x); }, m);
+}
+
+void NetClient::on(msg::Welcome& m) {
+    welcomed_ = true;
+    userId_ = m.userId;
+    outsideLocal_->userId_ = m.userId;
+    region_ = m.region;
+    double now = localNow();
+    double rtt = now - helloSentAt_;
+    timeOffset_ = m.serverTime + rtt / 2 - now;
+    clockSamples_.push_back({rtt, timeOffset_});
+    nextPingAt_ = now + kPingInterval / 2;
+    if (afterConnect_ == AfterConnect::Rejoin) {
+        afterConnect_ = AfterConnect::None;
+        state_ = ClientState::Joining;
+        queue(msg::JoinRoom{lastRoom_, true, outsideLocal_->props_, outsideLocal_->nickname_});
+        return;
+    }
+    state_ = ClientState::ConnectedToMasterServer;
+    emit([](NetCallbacks& t) { t.OnConnectedToMaster(); });
+}
+
+void NetClient::on(msg::Pong& m) {
+    double now = localNow();
+    double rtt = now - m.clientTime;
+    if (rtt < 0) return;
+    clockSamples_.push_back({rtt, m.serverTime + rtt / 2 - now});
+    while (clockSamples_.size() > kClockSamples) clockSamples_.pop_front();
+    // The quickest recent round trip is the one least bent by queueing.
+    auto best = std::min_element(clockSamples_.begin(), clockSamples_.end(),
+                                 [](const ClockSample& a, const ClockSample& b) { return a.rtt < b.rtt; });
+    timeOffset_ = best->offset;
+}
+
+void NetClient::on(msg::Kicked& m) { kickCause_ = m.cause; }
+
+void NetClient::on(msg::JoinedLobby&) {
+    inLobby_ = true;
+    if (state_ == ClientState::JoiningLobby || state_ == ClientState::ConnectedToMasterServer)
+        state_ = ClientState::JoinedLobby;
+    emit([](NetCallbacks& t) { t.OnJoinedLobby(); });
+}
+
+void NetClient::on(msg::LeftLobby&) {
+    inLobby_ = false;
+    if (state_ == ClientState::JoinedLobby) state_ = ClientState::ConnectedToMasterServer;
+    emit([](NetCallbacks& t) { t.OnLeftLobby(); });
+}
+
+void NetClient::on(msg::RoomList& m) {
+    if (!inLobby_) return;
+    emit([&](NetCallbacks& t) { t.OnRoomListUpdate(m.rooms); });
+}
+
+void NetClient::on(msg::OpFailed& m) {
+    if (m.op == msg::Op::CreateRoom || m.op == msg::Op::JoinRoom) {
+        if (state_ == ClientState::Joining) restoreIdleState();
+        if (m.op == msg::Op::CreateRoom) emit([&](NetCallbacks& t) { t.OnCreateRoomFailed(m.code, m.message); });
+        else emit([&](NetCallbacks& t) { t.OnJoinRoomFailed(m.code, m.message); });
+        return;
+    }
+    Log::Warning("The room service refused: {}", m.message);
+}
+
+void NetClient::restoreIdleState() {
+    state_ = inLobby_ ? ClientState::JoinedLobby : ClientState::ConnectedToMasterServer;
+}
+
+}  // namespace bw

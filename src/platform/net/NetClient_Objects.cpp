@@ -1,0 +1,262 @@
+#include "platform/engine/App.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/Log.hpp"
+#include "platform/engine/SceneManager.hpp"
+#include "platform/net/NetCatalogue.hpp"
+#include "platform/net/NetClient.hpp"
+#include "platform/net/NetView.hpp"
+#include "platform/net/WireReader.hpp"
+
+// Networked objects, remote calls and the state stream of the network client.
+
+namespace bw {
+
+bool NetClient::registerView(NetView& view) {
+    int id = view.ViewID();
+    if (id <= 0) return false;
+    auto it = views_.find(id);
+    if (it != views_.end() && it->second != &view) {
+        Log::Error("View id {} of '{}' is already used by '{}'", id, view.gameObject().name,
+                   it->second->gameObject().name);
+        return false;
+    }
+    views_[id] = &view;
+    view.registered_ = true;
+    return true;
+}
+
+void NetClient::unregisterView(NetView& view) {
+    auto it = views_.find(view.ViewID());
+    if (it != views_.end() && it->second == &view) views_.erase(it);
+    view.registered_ = false;
+}
+
+NetView* NetClient::findView(int viewId) const {
+    auto it = views_.find(viewId);
+    return it == views_.end() ? nullptr : it->second;
+}
+
+bool NetClient::isMine(const NetView& view) const {
+    if (view.OwnerActorNr() == 0) return IsMasterClient();
+    return localActor_ > 0 && view.OwnerActorNr() == localActor_;
+}
+
+void NetClient::cleanUpInstantiated() {
+    // Objects made over the network belong to the room; out of it they go, and a rejoin brings them back.
+    std::vector<NetView*> made;
+    for (auto& [_, v] : views_)
+        if (!v->IsSceneView()) made.push_back(v);
+    for (NetView* v : made) {
+        unregisterView(*v);
+        bw::Destroy(&v->gameObject());
+    }
+}
+
+int NetClient::allocateViewId(bool roomObject) {
+    if (roomObject) {
+        for (int i = kFirstRoomObjectViewId; i < kViewIdsPerActor; ++i) {
+            int id = nextRoomView_;
+            nextRoomView_ = id + 1 < kViewIdsPerActor ? id + 1 : kFirstRoomObjectViewId;
+            if (!views_.count(id)) return id;
+        }
+        return 0;
+    }
+    for (int i = 1; i < kViewIdsPerActor; ++i) {
+        int sub = nextPlayerView_;
+        nextPlayerView_ = sub % (kViewIdsPerActor - 1) + 1;
+        int id = localActor_ * kViewIdsPerActor + sub;
+        if (!views_.count(id)) return id;
+    }
+    return 0;
+}
+
+GameObject* NetClient::spawn(int viewId, std::string_view prefab, Vector3 pos, float rot, int owner, int creator) {
+    if (views_.count(viewId)) {
+        Log::Warning("Object '{}' for view {} not made: that view exists here already", prefab, viewId);
+        return nullptr;
+    }
+    Prefab pf = app_.scenes().GetPrefab(prefab);
+    if (!pf) return nullptr;
+    // Made under an inactive holder, so that no component wakes before the object knows its network identity.
+    GameObject* holder = spawnHolder_.get();
+    if (!holder) {
+        holder = app_.scenes().createObject("NetSpawnHolder");
+        holder->SetActive(false);
+        DontDestroyOnLoad(holder);
+        spawnHolder_ = holder;
+    }
+    GameObject* g = app_.scenes().Instantiate(pf, pos, rot, holder);
+    if (!g) return nullptr;
+    NetView* view = g->GetComponent<NetView>();
+    if (!view) view = g->AddComponent<NetView>();
+    view->setIdentity(viewId, owner, creator, true, std::string(prefab));
+    registerView(*view);
+    g->SetParent(nullptr, true);
+    return g;
+}
+
+GameObject* NetClient::instantiate(std::string_view prefab, Vector3 position, float rotation, bool roomObject) {
+    if (!InRoom()) {
+        Log::Error("Instantiate of '{}' failed: not in a room", prefab);
+        return nullptr;
+    }
+    if (roomObject && !IsMasterClient()) {
+        Log::Error("Room object '{}' not made: only the master client makes room objects", prefab);
+        return nullptr;
+    }
+    if (!app_.scenes().GetPrefab(prefab)) return nullptr;
+    int id = allocateViewId(roomObject);
+    if (!id) {
+        Log::Error("Instantiate of '{}' failed: no free view id", prefab);
+        return nullptr;
+    }
+    // The creation goes out before anything the new object's components send while waking.
+    queue(msg::Instantiate{id, std::string(prefab), position, rotation, roomObject, Time()});
+    return spawn(id, prefab, position, rotation, roomObject ? 0 : localActor_, localActor_);
+}
+
+GameObject* NetClient::Instantiate(std::string_view prefab, Vector3 position, float rotation) {
+    return instantiate(prefab, position, rotation, false);
+}
+
+GameObject* NetClient::InstantiateRoomObject(std::string_view prefab, Vector3 position, float rotation) {
+    return instantiate(prefab, position, rotation, true);
+}
+
+void NetClient::Destroy(GameObject* obj) {
+    if (!obj) return;
+    NetView* view = obj->GetComponent<NetView>();
+    if (!view) {
+        Log::Error("Network destroy of '{}' failed: it has no NetView", obj->name);
+        return;
+    }
+    if (InRoom()) {
+        if (!view->IsMine() && !IsMasterClient()) {
+            Log::Error("Network destroy of '{}' (view {}) failed: only its owner or the master client may", obj->name,
+                       view->ViewID());
+            return;
+        }
+        if (!view->IsSceneView()) queue(msg::Destroy{view->ViewID()});
+    }
+    unregisterView(*view);
+    bw::Destroy(obj);
+}
+
+void NetClient::RemoveStoredCalls(const NetView& view, std::string_view name) {
+    if (InRoom()) queue(msg::RemoveStoredCalls{view.ViewID(), std::string(name)});
+}
+
+void NetClient::RemoveAllStoredCalls() {
+    if (InRoom()) queue(msg::RemoveAllStoredCalls{});
+}
+
+void NetClient::sendCall(NetView& view, std::string_view name, RpcTarget target, std::vector<WireValue> args) {
+    if (!InRoom()) {
+        Log::Error("Remote call \"{}\" on '{}' not sent: not in a room", name, view.gameObject().name);
+        return;
+    }
+    if (!view.registered()) {
+        Log::Error("Remote call \"{}\" on '{}' not sent: the object has no view id", name, view.gameObject().name);
+        return;
+    }
+    if (catalogue_) {
+        std::string err = catalogue_->checkSend(name, wireTypesOf(args), target);
+        if (!err.empty()) {
+            Log::Error("Remote call on '{}' not sent: {}", view.gameObject().name, err);
+            return;
+        }
+    }
+    msg::Call call{view.ViewID(), std::string(name), target, Time(), std::move(args)};
+    queue(call);
+    if (target == RpcTarget::Others) return;
+    // "To all" runs here at once, before any other peer has seen it.
+    NetMessageInfo info{LocalPlayer(), localActor_, call.sentTime, &view};
+    view.dispatchCall(call.name, call.args, info);
+}
+
+void NetClient::on(msg::Instantiated& m) {
+    if (!room_) return;
+    spawn(m.viewId, m.prefab, m.position, m.rotation, m.owner, m.creator);
+}
+
+void NetClient::on(msg::Destroyed& m) {
+    NetView* view = findView(m.viewId);
+    if (!view) return;
+    unregisterView(*view);
+    bw::Destroy(&view->gameObject());
+}
+
+void NetClient::on(msg::CallEvent& m) {
+    if (!room_) return;
+    NetView* view = findView(m.viewId);
+    if (!view) {
+        Log::Warning("Remote call \"{}\" for view {} dropped: no such object here", m.name, m.viewId);
+        return;
+    }
+    NetMessageInfo info{player(m.sender), m.sender, m.sentTime, view};
+    view->dispatchCall(m.name, m.args, info);
+}
+
+void NetClient::serializeViews() {
+    auto& s = std::get<msg::Stream>(streamMessage_);
+    size_t used = 0;
+    double now = Time();
+    for (auto& [id, view] : views_) {
+        if (!view->IsMine() || !view->isActiveAndEnabled() || !view->hasObservers()) continue;
+        if (used == s.chunks.size()) s.chunks.emplace_back();
+        auto& chunk = s.chunks[used];
+        chunk.viewId = id;
+        chunk.data.clear();
+        WireWriter w(chunk.data);
+        NetStream stream(w);
+        NetMessageInfo info{LocalPlayer(), localActor_, now, view};
+        view->serialize(stream, info);
+        if (!w.ok()) {
+            if (!view->streamErrorLogged) Log::Warning("State of view {} not sent: {}", id, w.error());
+            view->streamErrorLogged = true;
+            continue;
+        }
+        if (!chunk.data.empty()) ++used;
+    }
+    if (used == 0) return;
+    s.chunks.resize(used);
+    s.seq = ++streamSeq_;
+    s.sentTime = now;
+    std::string error;
+    if (!encodeMessage(streamMessage_, streamBytes_, error)) {
+        Log::Warning("State stream not sent: {}", error);
+        return;
+    }
+    transport_->send(streamBytes_, NetChannel::Stream);
+}
+
+void NetClient::on(msg::StreamEvent& m) {
+    if (!room_) return;
+    // Only the newest update counts: an older one arriving late is stale.
+    auto& last = lastStreamSeq_[m.sender];
+    if (last != 0 && static_cast<int32_t>(m.seq - last) <= 0) return;
+    last = m.seq;
+    std::vector<WireValue> values;
+    for (auto& chunk : m.chunks) {
+        NetView* view = findView(chunk.viewId);
+        if (!view || view->IsMine()) continue;
+        WireReader r(chunk.data);
+        values.clear();
+        while (r.ok() && !r.atEnd()) values.push_back(r.value());
+        std::string problem;
+        if (!r.ok()) problem = r.error();
+        NetMessageInfo info{player(m.sender), m.sender, m.sentTime, view};
+        if (problem.empty()) {
+            NetStream stream(values);
+            view->serialize(stream, info);
+            if (!stream.ok()) problem = stream.error();
+            else if (stream.unread()) problem = std::to_string(stream.unread()) + " values left unread";
+        }
+        if (!problem.empty() && !view->streamErrorLogged) {
+            Log::Warning("State stream of '{}' (view {}) dropped: {}", view->gameObject().name, chunk.viewId, problem);
+            view->streamErrorLogged = true;
+        }
+    }
+}
+
+}  // namespace bw

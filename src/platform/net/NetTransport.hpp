@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/net/NetTypes.hpp"
+
+namespace bw {
+
+struct TransportEvent {
+    enum class Kind : uint8_t { Connected, Message, Closed };
+    Kind kind = Kind::Message;
+    std::vector<uint8_t> bytes;
+    DisconnectCause cause = DisconnectCause::None;  // for Closed
+};
+
+// A client's connection to the room service. Made by the client's connector when it starts connecting; reports
+// Connected (or Closed with the cause of failure), then the messages that arrive, then Closed once it ends.
+class NetTransport {
+public:
+    virtual ~NetTransport() = default;
+    virtual void send(std::vector<uint8_t> bytes, NetChannel channel) = 0;
+    // The next event that has arrived; false when there is none yet.
+    virtual bool poll(TransportEvent& out) = 0;
+    // Ends the connection from this side. No events follow.
+    virtual void close() = 0;
+    virtual std::string address() const = 0;
+};
+
+}  // namespace bw

@@ -1,0 +1,184 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/net/NetClock.hpp"
+#include "platform/net/NetLog.hpp"
+#include "platform/net/NetTypes.hpp"
+#include "platform/net/WireMessage.hpp"
+
+namespace bw {
+
+using PeerId = uint32_t;
+
+// What the room core needs from the transport it runs in.
+class RoomCoreHost {
+public:
+    virtual ~RoomCoreHost() = default;
+    virtual void sendToPeer(PeerId peer, std::vector<uint8_t> bytes, NetChannel channel) = 0;
+    // Ends a connection from the room's side (after a Kicked message).
+    virtual void closePeer(PeerId peer) = 0;
+};
+
+struct RoomCoreSettings {
+    std::string name = "room";
+    std::string region = "local";
+    size_t maxPeers = 0;  // 0: no limit; beyond it connections are refused with MaxCcuReached
+    bool echoLog = false;
+};
+
+// The server-side truth of the room service: connected peers, the lobby and its room list, rooms with their
+// players, properties, networked objects and stored calls. It reads time only from the injected clock and
+// takes and gives messages only as bytes in the wire format, so the in-process network, the offline room and
+// the dedicated server all run this same code.
+//
+// Who may do what (a refused write is logged, answered with OpFailed to the sender, and changes nothing):
+// - player properties: a player writes its own; the master client may also write another player's "TeamID";
+// - room properties: the creator's at creation, then the master client; any member may write "LoadLevel";
+// - open, visible, maximum players and the two time-to-live values: any member;
+// - handing over the master role, loading a level for the room, creating room objects: the master client;
+// - destroying an object: its owner or the master client;
+// - streaming an object's state: its owner, or the master client for room and scene objects;
+// - removing stored calls (of one object and name, or of the whole room): any member.
+class RoomCore {
+public:
+    RoomCore(const NetClock& clock, RoomCoreHost& host, RoomCoreSettings settings = {});
+    ~RoomCore();
+    RoomCore(const RoomCore&) = delete;
+    RoomCore& operator=(const RoomCore&) = delete;
+
+    void peerConnected(PeerId peer);
+    void peerMessage(PeerId peer, std::span<const uint8_t> bytes);
+    // The connection is gone without a goodbye: its player stays as inactive while the room's time-to-live allows.
+    void peerLost(PeerId peer);
+    // The room ends a connection: Kicked with the cause, then the peer is closed and handled as lost.
+    void kick(PeerId peer, DisconnectCause cause);
+    // Expires inactive players and empty rooms, and sends room-list changes to the lobby.
+    void tick();
+
+    double serverTime() const { return clock_.now(); }
+    NetLog& log() { return log_; }
+    const NetLog& log() const { return log_; }
+
+    // Inspection, for the server's status and for tests.
+    std::vector<std::string> roomNames() const;
+    bool hasRoom(std::string_view name) const { return findRoom(name) != nullptr; }
+    int masterActor(std::string_view room) const;
+    int activePlayerCount(std::string_view room) const;
+    int inactivePlayerCount(std::string_view room) const;
+    // The room's stored events in replay order: "view:name" for calls, "view:+prefab" for objects.
+    std::vector<std::string> storedEvents(std::string_view room) const;
+    size_t peerCount() const { return peers_.size(); }
+
+private:
+    struct Player {
+        int actor = 0;
+        std::string nickname;
+        std::string userId;
+        PropertyTable props;
+        bool inactive = false;
+        double inactiveSince = 0;
+        PeerId peer = 0;
+    };
+    struct Object {
+        int viewId = 0;
+        std::string prefab;
+        int owner = 0;  // 0: the room
+        int creator = 0;
+    };
+    struct StoredEvent {
+        int viewId = 0;
+        std::string name;  // empty: the object's creation
+        int sender = 0;
+        std::vector<uint8_t> bytes;  // the encoded event, replayed as is
+    };
+    struct Room {
+        std::string name;
+        RoomOptions options;
+        std::vector<std::string> expectedUsers;
+        int master = 0;
+        int nextActor = 1;
+        std::vector<Player> players;  // by actor number
+        std::map<int, Object> objects;
+        std::vector<StoredEvent> stored;
+        std::string level;
+        double emptySince = 0;
+        bool listed = false;  // the lobby last saw it as a listed room
+        std::set<std::pair<int, int>> refusedStreams;  // (actor, view) already logged
+        Player* player(int actor);
+        int activeCount() const;
+    };
+    struct Peer {
+        PeerId id = 0;
+        bool welcomed = false;
+        std::string userId;
+        std::string nickname;
+        bool inLobby = false;
+        Room* room = nullptr;
+        int actor = 0;
+    };
+
+    void handle(Peer& p, msg::Hello& m);
+    void handle(Peer& p, msg::Ping& m);
+    void handle(Peer& p, msg::JoinLobby& m);
+    void handle(Peer& p, msg::LeaveLobby& m);
+    void handle(Peer& p, msg::CreateRoom& m);
+    void handle(Peer& p, msg::JoinRoom& m);
+    void handle(Peer& p, msg::LeaveRoom& m);
+    void handle(Peer& p, msg::SetRoomProps& m);
+    void handle(Peer& p, msg::SetPlayerProps& m);
+    void handle(Peer& p, msg::SetRoomOptions& m);
+    void handle(Peer& p, msg::SetNickname& m);
+    void handle(Peer& p, msg::SetMaster& m);
+    void handle(Peer& p, msg::Instantiate& m);
+    void handle(Peer& p, msg::Destroy& m);
+    void handle(Peer& p, msg::Call& m);
+    void handle(Peer& p, msg::RemoveStoredCalls& m);
+    void handle(Peer& p, msg::RemoveAllStoredCalls& m);
+    void handle(Peer& p, msg::Stream& m);
+    void handle(Peer& p, msg::LoadLevel& m);
+    void handle(Peer& p, msg::Bye& m);
+
+    bool send(PeerId peer, const msg::ServerMessage& m, NetChannel channel = NetChannel::Reliable);
+    void sendBytes(PeerId peer, const std::vector<uint8_t>& bytes, NetChannel channel = NetChannel::Reliable);
+    // To every active player of the room but `exceptActor` (0: everyone).
+    void broadcast(Room& room, const msg::ServerMessage& m, int exceptActor = 0,
+                   NetChannel channel = NetChannel::Reliable);
+    void broadcastBytes(Room& room, const std::vector<uint8_t>& bytes, int exceptActor,
+                        NetChannel channel = NetChannel::Reliable);
+    void refuse(Peer& p, msg::Op op, int16_t code, std::string message);
+
+    Room* findRoom(std::string_view name) const;
+    Room* roomOf(Peer& p, const char* what);
+    msg::PlayerInfo playerInfo(const Room& room, const Player& pl, const Player* viewer) const;
+    void sendJoined(Peer& p, Room& room, bool created, bool rejoined);
+    void leaveRoom(Peer& p, bool becomeInactive, bool tellPeer);
+    void removePlayer(Room& room, int actor);
+    void electMaster(Room& room);
+    void removeObject(Room& room, int viewId);
+    int viewOwner(const Room& room, int viewId, bool& known) const;
+    void markListDirty(Room& room) { dirtyRooms_.insert(room.name); }
+    RoomInfo lobbyEntry(const Room& room) const;
+    void sendRoomList(const std::vector<PeerId>& to, std::vector<RoomInfo> entries);
+    std::string uniqueRoomName();
+
+    const NetClock& clock_;
+    RoomCoreHost& host_;
+    RoomCoreSettings settings_;
+    NetLog log_;
+    std::unordered_map<PeerId, Peer> peers_;
+    std::map<std::string, std::unique_ptr<Room>, std::less<>> rooms_;
+    std::set<std::string> dirtyRooms_;
+    std::set<std::string> removedRooms_;  // deleted since the last tick, for the lobby
+    uint64_t nextUserId_ = 1;
+    uint64_t nextRoomId_ = 1;
+};
+
+}  // namespace bw

@@ -1,0 +1,189 @@
+#include "platform/net/WireReader.hpp"
+
+#include <bit>
+
+#include <fmt/format.h>
+
+#include "platform/net/WireWriter.hpp"
+
+namespace bw {
+
+void WireReader::fail(std::string message) {
+    if (error_.empty()) error_ = std::move(message);
+}
+
+bool WireReader::need(size_t n, const char* what) {
+    if (!ok()) return false;
+    if (data_.size() - pos_ < n) {
+        fail(fmt::format("truncated: {} at byte {} needs {} bytes, {} left", what, pos_, n, data_.size() - pos_));
+        return false;
+    }
+    return true;
+}
+
+uint8_t WireReader::u8() {
+    if (!need(1, "byte")) return 0;
+    return data_[pos_++];
+}
+
+bool WireReader::boolean() {
+    if (!need(1, "bool")) return false;
+    uint8_t b = data_[pos_++];
+    if (b > 1) fail(fmt::format("bad bool {} at byte {}", b, pos_ - 1));
+    return b == 1;
+}
+
+uint16_t WireReader::u16() {
+    if (!need(2, "short")) return 0;
+    uint16_t v = static_cast<uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
+    pos_ += 2;
+    return v;
+}
+
+uint32_t WireReader::u32() {
+    if (!need(4, "int")) return 0;
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(data_[pos_ + i]) << (8 * i);
+    pos_ += 4;
+    return v;
+}
+
+uint64_t WireReader::u64() {
+    if (!need(8, "long")) return 0;
+    uint64_t v = 0;
+    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(data_[pos_ + i]) << (8 * i);
+    pos_ += 8;
+    return v;
+}
+
+float WireReader::f32() { return std::bit_cast<float>(u32()); }
+double WireReader::f64() { return std::bit_cast<double>(u64()); }
+Vector2 WireReader::vec2() {
+    float x = f32();
+    float y = f32();
+    return {x, y};
+}
+Vector3 WireReader::vec3() {
+    float x = f32();
+    float y = f32();
+    float z = f32();
+    return {x, y, z};
+}
+
+size_t WireReader::count16(size_t minElementBytes, const char* what) {
+    size_t n = u16();
+    if (!ok()) return 0;
+    // Refuse counts the remaining bytes cannot hold before allocating anything for them.
+    if (n * minElementBytes > data_.size() - pos_) {
+        fail(fmt::format("truncated: {} of {} entries at byte {} needs at least {} bytes, {} left", what, n, pos_ - 2,
+                         n * minElementBytes, data_.size() - pos_));
+        return 0;
+    }
+    return n;
+}
+
+std::string WireReader::string() {
+    size_t n = u16();
+    if (!need(n, "string")) return {};
+    std::string s(reinterpret_cast<const char*>(data_.data() + pos_), n);
+    pos_ += n;
+    if (!isValidUtf8(s)) {
+        fail(fmt::format("string at byte {} is not valid UTF-8", pos_ - n));
+        return {};
+    }
+    return s;
+}
+
+std::vector<uint8_t> WireReader::bytes() {
+    auto b = block16();
+    return {b.begin(), b.end()};
+}
+
+std::span<const uint8_t> WireReader::block16() {
+    size_t n = u16();
+    if (!need(n, "byte block")) return {};
+    auto s = data_.subspan(pos_, n);
+    pos_ += n;
+    return s;
+}
+
+std::vector<std::string> WireReader::stringList() {
+    size_t n = count16(2, "string array");
+    std::vector<std::string> out;
+    out.reserve(n);
+    for (size_t i = 0; i < n && ok(); ++i) out.push_back(string());
+    return ok() ? out : std::vector<std::string>{};
+}
+
+WireValue WireReader::value() {
+    uint8_t tag = u8();
+    if (!ok()) return {};
+    if (tag >= kWireTypeCount) {
+        fail(fmt::format("unknown value type {} at byte {}", tag, pos_ - 1));
+        return {};
+    }
+    WireValue v;
+    switch (static_cast<WireType>(tag)) {
+        case WireType::Null: break;
+        case WireType::Bool: v = boolean(); break;
+        case WireType::Byte: v = u8(); break;
+        case WireType::Short: v = i16(); break;
+        case WireType::Int: v = i32(); break;
+        case WireType::Long: v = i64(); break;
+        case WireType::Float: v = f32(); break;
+        case WireType::Double: v = f64(); break;
+        case WireType::String: v = string(); break;
+        case WireType::Vector2: v = vec2(); break;
+        case WireType::Vector3: v = vec3(); break;
+        case WireType::ByteArray: v = bytes(); break;
+        case WireType::StringArray: v = stringList(); break;
+        case WireType::ShortArray: {
+            size_t n = count16(2, "short array");
+            std::vector<int16_t> a(n);
+            for (auto& e : a) e = i16();
+            v = std::move(a);
+            break;
+        }
+        case WireType::IntArray: {
+            size_t n = count16(4, "int array");
+            std::vector<int32_t> a(n);
+            for (auto& e : a) e = i32();
+            v = std::move(a);
+            break;
+        }
+        case WireType::FloatArray: {
+            size_t n = count16(4, "float array");
+            std::vector<float> a(n);
+            for (auto& e : a) e = f32();
+            v = std::move(a);
+            break;
+        }
+    }
+    return ok() ? v : WireValue{};
+}
+
+std::vector<WireValue> WireReader::values() {
+    size_t n = count16(1, "value list");
+    std::vector<WireValue> out;
+    out.reserve(n);
+    for (size_t i = 0; i < n && ok(); ++i) out.push_back(value());
+    return ok() ? out : std::vector<WireValue>{};
+}
+
+PropertyTable WireReader::table() {
+    size_t n = count16(3, "property table");
+    PropertyTable t;
+    for (size_t i = 0; i < n && ok(); ++i) {
+        std::string k = string();
+        WireValue v = value();
+        if (ok()) t.set(k, std::move(v));
+    }
+    return ok() ? t : PropertyTable{};
+}
+
+bool WireReader::finish() {
+    if (ok() && pos_ != data_.size()) fail(fmt::format("{} unread bytes after the end of the message", data_.size() - pos_));
+    return ok();
+}
+
+}  // namespace bw

@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Math.hpp"
+#include "platform/net/PropertyTable.hpp"
+#include "platform/net/WireValue.hpp"
+
+namespace bw {
+
+// Reads what WireWriter wrote. Every read checks the bytes left; the first shortfall or malformed value sets
+// an error, after which reads return zero values and the message is to be dropped.
+class WireReader {
+public:
+    explicit WireReader(std::span<const uint8_t> data) : data_(data) {}
+
+    uint8_t u8();
+    bool boolean();
+    uint16_t u16();
+    uint32_t u32();
+    uint64_t u64();
+    int16_t i16() { return static_cast<int16_t>(u16()); }
+    int32_t i32() { return static_cast<int32_t>(u32()); }
+    int64_t i64() { return static_cast<int64_t>(u64()); }
+    float f32();
+    double f64();
+    Vector2 vec2();
+    Vector3 vec3();
+    std::string string();
+    std::vector<uint8_t> bytes();
+    std::vector<std::string> stringList();
+    // A 16-bit length and that many bytes, without copying.
+    std::span<const uint8_t> block16();
+
+    WireValue value();
+    std::vector<WireValue> values();
+    PropertyTable table();
+
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    void fail(std::string message);
+    size_t remaining() const { return ok() ? data_.size() - pos_ : 0; }
+    size_t position() const { return pos_; }
+    bool atEnd() const { return pos_ == data_.size(); }
+    // Fails unless every byte was read: trailing bytes mean the message is not what its type says.
+    bool finish();
+
+private:
+    bool need(size_t n, const char* what);
+    size_t count16(size_t minElementBytes, const char* what);
+    std::span<const uint8_t> data_;
+    size_t pos_ = 0;
+    std::string error_;
+};
+
+}  // namespace bw
