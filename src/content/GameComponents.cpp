@@ -1,12 +1,20 @@
 #include "content/GameComponents.hpp"
 
+#include "content/CombatComponents.hpp"
 #include "content/DemoMover.hpp"
 #include "platform/engine/ComponentRegistry.hpp"
+#include "platform/physics2d/Physics2DComponents.hpp"
+#include "progression/ExFill.hpp"
+#include "progression/SaveSystem.hpp"
 
 namespace bw {
 
 void registerGameComponents(ComponentRegistry& r) {
+    registerPhysics2DComponents(r);
+    registerCombatComponents(r);
     r.add<DemoMover>("DemoMover");
+    r.add<SaveSystem>("SaveSystem");
+    r.add<ExFill>("ExFill");
 }
 
 }  // namespace bw
