@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/engine/App.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/SceneManager.hpp"
+#include "platform/ui/Joystick.hpp"
 
 namespace bw {
 namespace {
@@ -300,6 +303,40 @@ TEST_F(BindingsFile, BadEntriesAreLoggedAndDropped) {
     EXPECT_FALSE(err.empty());
     EXPECT_EQ(b.keysOf(InputAction::Skill), untouched.keysOf(InputAction::Skill));
     EXPECT_FALSE(InputMapping::parseBindings("[1, 2]", b, err));
+}
+
+}  // namespace
+}  // namespace bw
+
+namespace bw {
+namespace {
+
+// The mapping's output played into real on-screen sticks, as the client does every frame.
+TEST_F(BindingsFile, SkillGestureReachesTheStickAsTwoTapsInsideTheDeadZone) {
+    GameObject* go = app.scenes().createObject("Right Joystick");
+    auto* stick = go->AddComponent<Joystick>();
+    stick->setDeadZone(0.2f);
+    std::vector<float> downLengths, upLengths;
+    stick->PointerDowned.AddListener([&] { downLengths.push_back(stick->Direction().magnitude()); });
+    stick->PointerUpped.AddListener([&] { upLengths.push_back(stick->Direction().magnitude()); });
+
+    InputMapping m;
+    m.setContext(screen(true));
+    m.handle(InputEvent::mouseMove({740, 400}));
+    InputMapping::driveStick(*stick, m.frame().right);
+    m.handle(InputEvent::keyDown(Key::Space));
+    for (int i = 0; i < 6; ++i) InputMapping::driveStick(*stick, m.frame().right);
+
+    // The aim touch, the two taps, and the aim touch again.
+    ASSERT_EQ(downLengths.size(), 4u);
+    EXPECT_NEAR(downLengths[0], 0.85f, 1e-5f);
+    EXPECT_EQ(downLengths[1], 0.0f);
+    EXPECT_EQ(downLengths[2], 0.0f);
+    ASSERT_EQ(upLengths.size(), 3u);
+    EXPECT_NEAR(upLengths[0], 0.85f, 1e-5f) << "the aim's release still reads its last input";
+    EXPECT_EQ(upLengths[1], 0.0f);
+    EXPECT_EQ(upLengths[2], 0.0f);
+    EXPECT_TRUE(stick->InInteraction());
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/App.hpp"
 #include "platform/engine/Log.hpp"
+#include "platform/ui/Joystick.hpp"
 
 namespace bw {
 
@@ -76,6 +78,8 @@ InputBindings InputBindings::defaults() {
     p(InputAction::Pause, {PadButton::Start});
     return b;
 }
+
+VirtualButtons& VirtualButtons::Of(App& app) { return app.state<VirtualButtons>(); }
 
 InputMapping::InputMapping(InputBindings bindings) : bindings_(std::move(bindings)) {}
 
@@ -290,6 +294,12 @@ const InputFrame& InputMapping::frame() {
         frame_.right = rightFromDevices();
     }
     return frame_;
+}
+
+void InputMapping::driveStick(Joystick& stick, const StickInput& in) {
+    if (in.held && !stick.InInteraction()) stick.press(in.value);
+    else if (in.held) stick.move(in.value);
+    else if (stick.InInteraction()) stick.release();
 }
 
 std::string_view InputMapping::keyName(Key k) {

@@ -11,6 +11,9 @@
 
 namespace bw {
 
+class App;
+class Joystick;
+
 // Keys by our own codes, so the mapping stays free of any windowing library; the client translates.
 enum class Key : uint16_t {
     None,
@@ -134,12 +137,24 @@ struct InputFrame {
     bool wasPressed(InputAction a) const { return pressed.test(static_cast<size_t>(a)); }
 };
 
+// The presses of the frame being played, per App: where game code finds skill, reload, context and
+// take-weapon requests that did not come through an on-screen button. Written by the client before each frame.
+struct VirtualButtons {
+    std::bitset<static_cast<size_t>(InputAction::Count)> pressed;
+    bool fireHeld = false;
+    bool wasPressed(InputAction a) const { return pressed.test(static_cast<size_t>(a)); }
+    static VirtualButtons& Of(App& app);
+};
+
 // Turns keyboard, mouse, touch and gamepad events into the two virtual sticks and button presses.
 // On-screen sticks follow the finger (or the mouse) that went down on them; otherwise the pad's sticks,
 // then the movement keys and the mouse aim. Fire in the advanced scheme pushes the right stick to full
 // length; in the simple scheme it touches the right stick inside its dead zone, which self-aims.
 class InputMapping {
 public:
+    // Plays one frame's stick input into an on-screen stick: a touch begins, moves or ends.
+    static void driveStick(Joystick& stick, const StickInput& in);
+
     explicit InputMapping(InputBindings bindings = InputBindings::defaults());
 
     void setBindings(InputBindings b);

@@ -1,0 +1,77 @@
+#include "arena/CyclicSpaceView.hpp"
+
+#include "arena/CyclicSpace.hpp"
+#include "platform/engine/App.hpp"
+#include "platform/engine/FieldReader.hpp"
+#include "platform/render/Camera.hpp"
+
+namespace bw {
+
+namespace {
+struct CyclicSpaceViewState {
+    Ref<CyclicSpaceView> instance;
+};
+
+void readRef(const FieldReader& f, const char* name, Ref<GameObject>& into) {
+    GameObject* o = nullptr;
+    if (f.read(name, o)) into = o;
+}
+}  // namespace
+
+CyclicSpaceView* CyclicSpaceView::Instance() {
+    App* app = App::currentOrNull();
+    return app ? app->state<CyclicSpaceViewState>().instance.get() : nullptr;
+}
+
+void CyclicSpaceView::Awake() { app().state<CyclicSpaceViewState>().instance = this; }
+
+void CyclicSpaceView::OnDestroy() {
+    auto& st = app().state<CyclicSpaceViewState>();
+    if (st.instance.get() == this) st.instance.reset();
+}
+
+void CyclicSpaceView::Deserialize(const FieldReader& f) {
+    readRef(f, "mainCamera", mainCamera);
+    readRef(f, "worldCamera_Left", worldCamera_Left);
+    readRef(f, "worldCameraEntities_Left", worldCameraEntities_Left);
+    readRef(f, "worldCamera_Right", worldCamera_Right);
+    readRef(f, "worldCameraEntities_Right", worldCameraEntities_Right);
+    readRef(f, "renderTextureRenderer_Left", renderTextureRenderer_Left);
+    readRef(f, "renderTextureRendererEntities_Left", renderTextureRendererEntities_Left);
+    readRef(f, "renderTextureRenderer_Right", renderTextureRenderer_Right);
+    readRef(f, "renderTextureRendererEntities_Right", renderTextureRendererEntities_Right);
+}
+
+void CyclicSpaceView::showPair(bool left, bool shown) {
+    const std::array<GameObject*, 4> objs =
+        left ? std::array{worldCamera_Left.get(), worldCameraEntities_Left.get(), renderTextureRenderer_Left.get(),
+                          renderTextureRendererEntities_Left.get()}
+             : std::array{worldCamera_Right.get(), worldCameraEntities_Right.get(),
+                          renderTextureRenderer_Right.get(), renderTextureRendererEntities_Right.get()};
+    for (GameObject* o : objs)
+        if (o && o->activeSelf() != shown) o->SetActive(shown);
+}
+
+void CyclicSpaceView::updateVisibility(float cameraX) {
+    CyclicSpace* space = CyclicSpace::Instance();
+    if (!space || !space->hasEdges()) {
+        leftShown_ = rightShown_ = false;
+    } else {
+        leftShown_ = space->rightX() - cameraX < kMirrorReach;
+        rightShown_ = cameraX - space->leftX() < kMirrorReach;
+    }
+    showPair(true, leftShown_);
+    showPair(false, rightShown_);
+}
+
+void CyclicSpaceView::LateUpdate() {
+    GameObject* cam = mainCamera.get();
+    if (!cam) {
+        Camera* c = Camera::main();
+        cam = c ? &c->gameObject() : nullptr;
+    }
+    if (!cam) return;
+    updateVisibility(cam->transform().position().x);
+}
+
+}  // namespace bw
