@@ -17,8 +17,8 @@ void DrawList::clear() {
 }
 
 uint32_t DrawList::beginGeometry() {
-    if (commands_.empty() || commands_.back().isText)
-        commands_.push_back({false, static_cast<uint32_t>(indices_.size()), 0});
+    if (commands_.empty() || commands_.back().kind != Kind::Geometry)
+        commands_.push_back({Kind::Geometry, static_cast<uint32_t>(indices_.size()), 0});
     return static_cast<uint32_t>(indices_.size());
 }
 
@@ -40,6 +40,21 @@ void DrawList::triangle(Vector2 a, Vector2 b, Vector2 c, Rgba8 color) {
 
 void DrawList::convex(std::span<const Vector2> pts, Rgba8 color) {
     if (pts.size() < 3 || color.a == 0) return;
+    if (pts.size() == 4) {
+        auto same = [](float a, float b) { return std::fabs(a - b) < 0.01f; };
+        bool upright = (same(pts[0].y, pts[1].y) && same(pts[1].x, pts[2].x) && same(pts[2].y, pts[3].y) &&
+                        same(pts[3].x, pts[0].x)) ||
+                       (same(pts[0].x, pts[1].x) && same(pts[1].y, pts[2].y) && same(pts[2].x, pts[3].x) &&
+                        same(pts[3].y, pts[0].y));
+        Vector2 mn{std::min(pts[0].x, pts[2].x), std::min(pts[0].y, pts[2].y)};
+        Vector2 mx{std::max(pts[0].x, pts[2].x), std::max(pts[0].y, pts[2].y)};
+        if (upright && (mx.x - mn.x) * (mx.y - mn.y) >= kLargeRectArea) {
+            commands_.push_back({Kind::Rect, static_cast<uint32_t>(vertices_.size()), 2});
+            vertex(mn, color);
+            vertex(mx, color);
+            return;
+        }
+    }
     beginGeometry();
     int first = vertex(pts[0], color);
     for (size_t i = 1; i < pts.size(); ++i) vertex(pts[i], color);
@@ -127,7 +142,7 @@ void DrawList::text(std::string_view s, Vector2 position, float pixelSize, Rgba8
     t.pixelSize = pixelSize;
     t.color = color;
     t.align = align;
-    commands_.push_back({true, static_cast<uint32_t>(textCount_), 1});
+    commands_.push_back({Kind::Text, static_cast<uint32_t>(textCount_), 1});
     ++textCount_;
 }
 

@@ -35,11 +35,15 @@ public:
         Rgba8 color;
         TextAlign align = TextAlign::Left;
     };
+    enum class Kind : uint8_t { Geometry, Text, Rect };
     struct Command {
-        bool isText = false;
-        uint32_t first = 0;  // first index (geometry) or text slot
+        Kind kind = Kind::Geometry;
+        uint32_t first = 0;  // first index (geometry), text slot, or first of the rect's two corner vertices
         uint32_t count = 0;
     };
+    // Upright rectangles at least this many square pixels big are kept whole: a software rasteriser fills
+    // them far faster than two triangles.
+    static constexpr float kLargeRectArea = 4096;
 
     void clear();
 

@@ -1,0 +1,98 @@
+#include "AudioOut.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include <SDL.h>
+
+#include "platform/engine/Log.hpp"
+#include "platform/engine/Math.hpp"
+
+namespace bw {
+
+namespace {
+constexpr size_t kMaxClips = 256;
+bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+}  // namespace
+
+AudioOut::AudioOut(float volume) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::Warning("No sound: the audio system did not start ({})", SDL_GetError());
+        return;
+    }
+    // Mono 16-bit at a fixed rate; SDL converts to whatever the device wants.
+    if (Mix_OpenAudioDevice(rate_, AUDIO_S16SYS, 1, 1024, nullptr, 0) != 0) {
+        Log::Warning("No sound: no audio device could be opened ({})", Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
+    }
+    Mix_AllocateChannels(24);
+    ok_ = true;
+    setVolume(volume);
+}
+
+AudioOut::~AudioOut() {
+    if (!ok_) return;
+    Mix_HaltChannel(-1);
+    for (auto& [k, c] : clips_) Mix_FreeChunk(c.chunk);
+    clips_.clear();
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOut::setVolume(float v) {
+    if (ok_) Mix_Volume(-1, static_cast<int>(std::lround(Mathf::Clamp01(v) * MIX_MAX_VOLUME)));
+}
+
+AudioOut::Clip* AudioOut::synth(std::string_view name, float seconds, float pitch) {
+    key_.assign(name);
+    key_ += '@';
+    key_ += std::to_string(static_cast<int>(std::lround(pitch * 100)));
+    key_ += '/';
+    key_ += std::to_string(static_cast<int>(std::lround(seconds * 1000)));
+    if (auto it = clips_.find(key_); it != clips_.end()) return &it->second;
+    if (clips_.size() >= kMaxClips) {
+        Mix_HaltChannel(-1);
+        for (auto& [k, c] : clips_) Mix_FreeChunk(c.chunk);
+        clips_.clear();
+    }
+    seconds = Mathf::Clamp(seconds, 0.02f, 30.0f);
+    uint32_t h = static_cast<uint32_t>(std::hash<std::string_view>{}(name));
+    size_t n = static_cast<size_t>(seconds * static_cast<float>(rate_));
+    Clip clip;
+    clip.samples.resize(n);
+    uint32_t noise = h | 1;
+    bool step = contains(name, "step") || contains(name, "Step") || contains(name, "grass") || contains(name, "stone");
+    bool shot = contains(name, "fire") || contains(name, "Fire") || contains(name, "shot") || contains(name, "gun");
+    float base = (220.0f + static_cast<float>(h % 440)) * pitch;
+    for (size_t i = 0; i < n; ++i) {
+        float t = static_cast<float>(i) / static_cast<float>(rate_);
+        float u = static_cast<float>(i) / static_cast<float>(n);
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        float white = static_cast<float>(noise & 0xFFFF) / 32768.0f - 1.0f;
+        float v;
+        if (step) v = white * std::exp(-t * 60.0f) * 0.5f;
+        else if (shot) v = (white * 0.7f + std::sin(2 * Mathf::PI * base * 0.5f * t) * 0.3f) * std::exp(-t * 18.0f);
+        else v = std::sin(2 * Mathf::PI * base * (1.0f + 0.5f * u) * t) * 0.35f;
+        // Short fades at both ends keep the clip from clicking.
+        float edge = std::min({1.0f, t / 0.004f, (seconds - t) / 0.01f});
+        clip.samples[i] = static_cast<int16_t>(Mathf::Clamp(v * std::max(edge, 0.0f), -1, 1) * 30000.0f);
+    }
+    clip.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(clip.samples.data()),
+                                   static_cast<Uint32>(clip.samples.size() * sizeof(int16_t)));
+    if (!clip.chunk) return nullptr;
+    return &clips_.emplace(key_, std::move(clip)).first->second;
+}
+
+void AudioOut::play(std::string_view clip, float seconds, float volume, float pitch) {
+    if (!ok_ || clip.empty()) return;
+    Clip* c = synth(clip, seconds, Mathf::Clamp(pitch, 0.25f, 4.0f));
+    if (!c) return;
+    Mix_VolumeChunk(c->chunk, static_cast<int>(std::lround(Mathf::Clamp01(volume) * MIX_MAX_VOLUME)));
+    Mix_PlayChannel(-1, c->chunk, 0);
+}
+
+}  // namespace bw

@@ -1,0 +1,314 @@
+#include "ClientGame.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <span>
+
+#include <SDL_image.h>
+
+#include "AudioOut.hpp"
+#include "PracticeMatch.hpp"
+#include "SdlInput.hpp"
+#include "SdlRenderer.hpp"
+#include "arena/CyclicSpace.hpp"
+#include "arena/CyclicSpaceView.hpp"
+#include "combat/CameraFollow.hpp"
+#include "combat/CharacterControl.hpp"
+#include "combat/Entity.hpp"
+#include "platform/engine/App.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/SceneManager.hpp"
+#include "platform/input/Input.hpp"
+#include "platform/render/Camera.hpp"
+#include "platform/ui/Joystick.hpp"
+#include "progression/SaveSystem.hpp"
+
+namespace bw {
+
+namespace {
+
+constexpr float kFixedDelta = 1.0f / 60.0f;
+constexpr float kMaxRealDelta = 0.25f;
+
+template <class T>
+void collectAll(GameObject& o, std::vector<T*>& out) {
+    if (!o.activeInHierarchy()) return;
+    o.GetComponents<T>(out);
+    for (auto& ch : o.children()) collectAll(*ch, out);
+}
+
+Joystick* findStick(std::string_view path) {
+    GameObject* o = GameObject::Find(path);
+    return o ? o->GetComponent<Joystick>() : nullptr;
+}
+
+StickLayout layoutOf(const Joystick* j, Vector2 screen) {
+    if (!j || !j->isActiveAndEnabled()) return {};
+    return {true, SceneDrawer::canvasToWindow(j->screenCenter, screen), j->handleRange * SceneDrawer::canvasScale(screen)};
+}
+
+}  // namespace
+
+ClientGame::ClientGame(ClientSettings& settings, const Scenario* scenario)
+    : settings_(settings), scenario_(scenario), mapping_(settings.bindings) {}
+
+ClientGame::~ClientGame() {
+    if (app_) {
+        app_->removeHook(drawHook_);
+        app_->Quit();
+        app_.reset();
+    }
+    audio_.reset();
+    renderer_.reset();
+    for (SDL_GameController* p : pads_) SDL_GameControllerClose(p);
+    if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+    if (window_) SDL_DestroyWindow(window_);
+    if (sdlUp_) {
+        IMG_Quit();
+        SDL_Quit();
+    }
+}
+
+bool ClientGame::start(const Options& o) {
+    opt_ = o;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) != 0) {
+        Log::Error("The window system did not start: {}", SDL_GetError());
+        return false;
+    }
+    sdlUp_ = true;
+    IMG_Init(IMG_INIT_PNG);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
+    if (o.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow("Brasswick", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, o.width, o.height, flags);
+    if (!window_) {
+        Log::Error("The window could not be opened: {}", SDL_GetError());
+        return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+    if (!o.softwareRenderer) {
+        Uint32 rflags = SDL_RENDERER_ACCELERATED | (o.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, rflags);
+        if (!sdlRenderer_) Log::Warning("No accelerated drawing ({}); drawing in software", SDL_GetError());
+    }
+    if (!sdlRenderer_) {
+        // Software drawing straight into the window's shared memory, without a GL upload in between.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (!sdlRenderer_) {
+        Log::Error("No renderer: {}", SDL_GetError());
+        return false;
+    }
+    renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, BW_FONT_FILE);
+    audio_ = std::make_unique<AudioOut>(settings_.volume);
+
+    std::string err;
+    if (!art_.load(std::filesystem::path(BW_CLIENT_DATA_DIR) / "placeholder_art.json", err))
+        Log::Warning("Placeholder art not loaded ({}); every sprite shows as a marker box", err);
+    drawer_ = std::make_unique<SceneDrawer>(art_);
+
+    AppConfig cfg;
+    cfg.name = "client";
+    cfg.seeded = o.seeded;
+    cfg.seed = o.seed;
+    cfg.dataDir = o.dataDir;
+    cfg.echoLog = !o.quiet;
+    cfg.registerComponents = PracticeMatch::registerComponents;
+    app_ = std::make_unique<App>(cfg);
+    {
+        AppScope scope(*app_);
+        if (!app_->scenes().loadSceneNow(o.scene)) {
+            Log::Error("The scene \"{}\" could not be loaded", o.scene);
+            return false;
+        }
+        SaveSystem::sv().advancedControl = o.advancedControl;
+    }
+    PracticeMatch::prepare(*app_);
+    drawHook_ = app_->addHook(FramePhase::Draw, [this] { render(); });
+    return true;
+}
+
+Vector2 ClientGame::drawableSize() const {
+    SDL_Point p = renderer_->outputSize();
+    return {static_cast<float>(p.x), static_cast<float>(p.y)};
+}
+
+void ClientGame::toggleFullscreen() {
+    settings_.fullscreen = !settings_.fullscreen;
+    SDL_SetWindowFullscreen(window_, settings_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void ClientGame::pumpEvents() {
+    int ww = 0, wh = 0;
+    SDL_GetWindowSize(window_, &ww, &wh);
+    Vector2 drawable = drawableSize();
+    Vector2 scale{ww > 0 ? drawable.x / static_cast<float>(ww) : 1.0f, wh > 0 ? drawable.y / static_cast<float>(wh) : 1.0f};
+    Input& keys = Input::Of(*app_);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (e.type) {
+            case SDL_QUIT: quit_ = true; break;
+            case SDL_CONTROLLERDEVICEADDED:
+                if (SDL_GameController* p = SDL_GameControllerOpen(e.cdevice.which)) pads_.push_back(p);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                std::erase_if(pads_, [&](SDL_GameController* p) {
+                    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(p)) != e.cdevice.which) return false;
+                    SDL_GameControllerClose(p);
+                    return true;
+                });
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !settings_.fullscreen) {
+                    settings_.windowWidth = e.window.data1;
+                    settings_.windowHeight = e.window.data2;
+                }
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys.releaseAll();
+                break;
+            default: break;
+        }
+        if (scenario_) continue;  // a scripted run ignores the desk
+        auto ev = SdlInput::translate(e, scale, drawable);
+        if (!ev) continue;
+        if (ev->type == InputEventType::KeyDown || ev->type == InputEventType::KeyUp)
+            keys.setKey(SdlInput::keyCodeOf(ev->key), ev->type == InputEventType::KeyDown);
+        mapping_.handle(*ev);
+    }
+}
+
+CharacterControl* ClientGame::localSoldier() {
+    if (CharacterControl* s = soldier_.get(); s && s->isLocal()) return s;
+    soldier_.reset();
+    if (CameraFollow* f = CameraFollow::inst())
+        if (GameObject* p = f->player.get())
+            if (auto* cc = p->GetComponent<CharacterControl>(); cc && cc->isLocal()) soldier_ = cc;
+    return soldier_.get();
+}
+
+void ClientGame::prepareInput() {
+    AppScope scope(*app_);
+    Vector2 screen = drawableSize();
+    if (!leftStick_) leftStick_ = findStick("Canvas/Left Joystick");
+    if (!rightStick_) rightStick_ = findStick("Canvas/Right Joystick");
+
+    const InputFrame* f = nullptr;
+    if (scenario_) {
+        scenario_->inputAt(frameNo_ + 1, scripted_);
+        f = &scripted_;
+    } else {
+        InputContext ctx;
+        ctx.left = layoutOf(leftStick_.get(), screen);
+        ctx.right = layoutOf(rightStick_.get(), screen);
+        ctx.advancedControl = SaveSystem::sv().advancedControl;
+        CharacterControl* s = localSoldier();
+        Camera* cam = Camera::main();
+        if (s && cam) {
+            // Aim from the weapons' pivot, about chest high.
+            Vector2 chest = Vector2(s->transform().position()) + Vector2{0, 0.75f};
+            ctx.hasSoldier = true;
+            ctx.soldierScreen = SceneDrawer::worldToWindow(*cam, chest, screen);
+            ctx.facingRight = s->facingRight;
+        }
+        mapping_.setContext(std::move(ctx));
+        f = &mapping_.frame();
+    }
+    if (Joystick* l = leftStick_.get()) InputMapping::driveStick(*l, f->left);
+    if (Joystick* r = rightStick_.get()) InputMapping::driveStick(*r, f->right);
+    VirtualButtons& vb = VirtualButtons::Of(*app_);
+    vb.pressed = f->pressed;
+    vb.fireHeld = f->fireHeld;
+    if (f->wasPressed(InputAction::Fullscreen)) toggleFullscreen();
+}
+
+void ClientGame::drawMarkers(DrawList& out, Vector2 screen) {
+    Camera* cam = Camera::main();
+    if (!cam) return;
+    entities_.clear();
+    for (auto& r : app_->scenes().roots()) collectAll(*r, entities_);
+    CharacterControl* me = localSoldier();
+    static constexpr float kNoShift[1] = {0};
+    std::span<const float> shifts = shifts_.empty() ? std::span<const float>(kNoShift) : std::span<const float>(shifts_);
+    float ppu = cam->pixelsPerUnit(screen);
+    for (Entity* e : entities_) {
+        if (!e->isActiveAndEnabled() || e->isDead) continue;
+        bool mine = e == me;
+        bool ally = mine || (me && e->IsAlly(*me));
+        Rgba8 c = mine ? Rgba8{90, 220, 255, 230} : ally ? Rgba8{110, 230, 120, 220} : Rgba8{240, 70, 60, 230};
+        Vector2 feet = e->transform().position();
+        for (float shift : shifts) {
+            Vector2 at = SceneDrawer::worldToWindow(*cam, feet + Vector2{shift, 0}, screen);
+            if (at.x < -ppu || at.x > screen.x + ppu) continue;
+            out.ring(at, 0.42f * ppu, std::max(2.0f, 0.05f * ppu), c, 28);
+            // A pointer above the head: down-pointing for allies, a spiky diamond for enemies.
+            Vector2 top = SceneDrawer::worldToWindow(*cam, feet + Vector2{shift, 1.75f}, screen);
+            float s = 0.13f * ppu;
+            if (ally) out.triangle(top + Vector2{-s, -s}, top + Vector2{s, -s}, top + Vector2{0, s * 0.6f}, c);
+            else {
+                const Vector2 d[4] = {top + Vector2{0, -s * 1.2f}, top + Vector2{s, 0}, top + Vector2{0, s * 1.2f},
+                                      top + Vector2{-s, 0}};
+                out.convex(d, c);
+            }
+        }
+    }
+}
+
+void ClientGame::drawHud(DrawList& out, Vector2 screen) {
+    if (!opt_.showHelp) return;
+    float s = SceneDrawer::canvasScale(screen);
+    float px = std::max(11.0f, 15.0f * s);
+    out.rect({0, 0}, {screen.x, px * 1.9f}, Rgba8{10, 12, 18, 150});
+    out.text("Practice  -  WASD/arrows move  -  mouse aims, click fires  -  R reload  -  F swap  -  E take  -  "
+             "Space skill  -  F11 fullscreen",
+             {px * 0.8f, px * 0.95f}, px, Rgba8{235, 238, 245, 255});
+}
+
+void ClientGame::render() {
+    Vector2 screen = drawableSize();
+    list_.clear();
+    Camera* cam = Camera::main();
+    shifts_.clear();
+    if (cam) {
+        if (CyclicSpaceView* view = CyclicSpaceView::Instance()) {
+            view->updateVisibility(cam->transform().position().x);
+            CyclicSpace* space = CyclicSpace::Instance();
+            if (space && space->hasEdges()) {
+                float width = space->rightX() - space->leftX();
+                shifts_.push_back(0);
+                if (view->leftPairShown()) shifts_.push_back(width);
+                if (view->rightPairShown()) shifts_.push_back(-width);
+            }
+        }
+    }
+    drawer_->drawWorld(*app_, {screen, cam, shifts_}, list_);
+    drawMarkers(list_, screen);
+    drawer_->drawInterface(*app_, screen, list_);
+    drawHud(list_, screen);
+    renderer_->clear(cam ? Rgba8::from(cam->backgroundColor) : Rgba8{20, 20, 28, 255});
+    renderer_->draw(list_);
+}
+
+int ClientGame::run(int frames, const std::filesystem::path& screenshot, FrameStats* stats) {
+    using clock = std::chrono::steady_clock;
+    auto last = clock::now();
+    if (stats && frames > 0) stats->reserve(static_cast<size_t>(frames));
+    int status = 0;
+    while (!quit_ && (frames <= 0 || frameNo_ < frames)) {
+        auto t0 = clock::now();
+        pumpEvents();
+        if (quit_) break;
+        prepareInput();
+        float dt = opt_.fixedStep ? kFixedDelta
+                                  : std::min(kMaxRealDelta, std::chrono::duration<float>(t0 - last).count());
+        last = t0;
+        app_->Step(dt);
+        ++frameNo_;
+        if (!screenshot.empty() && frames > 0 && frameNo_ == frames) {
+            if (!renderer_->savePng(screenshot)) status = 1;
+        }
+        renderer_->present();
+        if (stats) stats->add(std::chrono::duration<double, std::milli>(clock::now() - t0).count());
+    }
+    return status;
+}
+
+}  // namespace bw

@@ -1,0 +1,90 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+
+#include "ClientSettings.hpp"
+#include "FrameStats.hpp"
+#include "Scenario.hpp"
+#include "platform/engine/Object.hpp"
+#include "platform/input/InputMapping.hpp"
+#include "platform/render/DrawList.hpp"
+#include "platform/render/PlaceholderArt.hpp"
+#include "platform/render/SceneDrawer.hpp"
+
+namespace bw {
+
+class App;
+class AudioOut;
+class CharacterControl;
+class Entity;
+class Joystick;
+class SdlRenderer;
+
+// One desktop session: the SDL window, one App running the arena, input into the sticks and buttons,
+// drawing in the App's drawing step.
+class ClientGame {
+public:
+    struct Options {
+        std::string scene = "Game map_0";
+        int width = 1280, height = 720;
+        bool fullscreen = false;
+        bool softwareRenderer = false;
+        bool vsync = true;
+        bool fixedStep = false;  // every frame advances 1/60 s, whatever the clock says
+        bool seeded = false;
+        uint32_t seed = 1;
+        bool advancedControl = true;
+        bool showHelp = true;
+        std::filesystem::path dataDir;  // the device store; empty keeps it in memory
+        bool quiet = false;
+    };
+
+    ClientGame(ClientSettings& settings, const Scenario* scenario);
+    ~ClientGame();
+    ClientGame(const ClientGame&) = delete;
+    ClientGame& operator=(const ClientGame&) = delete;
+
+    bool start(const Options& o);
+    // Runs until the window closes, or for `frames` frames when above 0. Writes `screenshot` after the last
+    // frame when given; collects frame times into `stats` when given.
+    int run(int frames, const std::filesystem::path& screenshot, FrameStats* stats);
+
+private:
+    void pumpEvents();
+    void prepareInput();
+    void render();
+    void drawMarkers(DrawList& out, Vector2 screen);
+    void drawHud(DrawList& out, Vector2 screen);
+    void toggleFullscreen();
+    CharacterControl* localSoldier();
+    Vector2 drawableSize() const;
+
+    ClientSettings& settings_;
+    const Scenario* scenario_;
+    Options opt_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<SdlRenderer> renderer_;
+    std::unique_ptr<AudioOut> audio_;
+    std::unique_ptr<App> app_;
+    PlaceholderArt art_;
+    std::unique_ptr<SceneDrawer> drawer_;
+    DrawList list_;
+    InputMapping mapping_;
+    InputFrame scripted_;
+    std::vector<SDL_GameController*> pads_;
+    std::vector<float> shifts_;
+    std::vector<Entity*> entities_;
+    Ref<Joystick> leftStick_, rightStick_;
+    Ref<CharacterControl> soldier_;
+    bool quit_ = false;
+    int frameNo_ = 0;
+    int drawHook_ = 0;
+    bool sdlUp_ = false;
+};
+
+}  // namespace bw

@@ -1,0 +1,104 @@
+#include "PracticeMatch.hpp"
+
+#include "arena/CyclicSpace.hpp"
+#include "arena/CyclicSpaceView.hpp"
+#include "combat/CameraFollow.hpp"
+#include "combat/CharacterControl.hpp"
+#include "combat/Shadow.hpp"
+#include "combat/TargetAI.hpp"
+#include "content/GameComponents.hpp"
+#include "platform/engine/App.hpp"
+#include "platform/engine/ComponentRegistry.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/SceneManager.hpp"
+#include "platform/render/Camera.hpp"
+
+#if __has_include("content/CombatComponents.hpp")
+#include "content/CombatComponents.hpp"
+#define BW_HAS_COMBAT_COMPONENTS 1
+#endif
+#include "platform/physics2d/Physics2DComponents.hpp"
+
+namespace bw {
+
+namespace {
+
+template <class T>
+void addIfMissing(ComponentRegistry& r, const char* name) {
+    if (!r.has(name)) r.add<T>(name);
+}
+
+template <class T>
+T* findInScene(GameObject& o) {
+    if (auto* t = o.GetComponent<T>()) return t;
+    for (auto& ch : o.children())
+        if (auto* t = findInScene<T>(*ch)) return t;
+    return nullptr;
+}
+
+template <class T>
+T* findInScene(App& app) {
+    for (auto& r : app.scenes().roots())
+        if (auto* t = findInScene<T>(*r)) return t;
+    return nullptr;
+}
+
+constexpr Vector2 kTargetSpots[] = {{-3.0f, -0.7f}, {9.5f, -1.8f}, {17.0f, -0.6f}};
+
+}  // namespace
+
+void PracticeMatch::registerComponents(ComponentRegistry& r) {
+    registerGameComponents(r);
+#ifdef BW_HAS_COMBAT_COMPONENTS
+    registerCombatComponents(r);
+#endif
+    registerPhysics2DComponents(r);
+    addIfMissing<Camera>(r, "Camera");
+    addIfMissing<CameraFollow>(r, "CameraFollow");
+    addIfMissing<CyclicSpaceView>(r, "CyclicSpaceView");
+    addIfMissing<Shadow>(r, "Shadow");
+}
+
+void PracticeMatch::prepare(App& app) {
+    AppScope scope(app);
+    SceneManager& scenes = app.scenes();
+
+    GameObject* camObj = scenes.find("Main Camera");
+    if (!camObj) camObj = scenes.createObject("Main Camera");
+    camObj->tag = "MainCamera";
+    if (!camObj->GetComponent<Camera>()) camObj->AddComponent<Camera>();
+    CameraFollow* follow = camObj->GetComponent<CameraFollow>();
+    if (!follow) follow = camObj->AddComponent<CameraFollow>();
+
+    if (CyclicSpace* space = CyclicSpace::Instance()) {
+        CyclicSpaceView* view = space->gameObject().GetComponent<CyclicSpaceView>();
+        if (!view) view = space->gameObject().AddComponent<CyclicSpaceView>();
+        if (!view->mainCamera) view->mainCamera = camObj;
+    }
+
+    CharacterControl* soldier = findInScene<CharacterControl>(app);
+    if (!soldier) {
+        GameObject* spawn = scenes.find("SpawnPoints/Spawn_1");
+        Vector3 at = spawn ? spawn->transform().position() : Vector3{0, -1, 0};
+        if (GameObject* s = scenes.Instantiate("Player", at)) soldier = s->GetComponent<CharacterControl>();
+        if (!soldier) Log::Error("Practice match: the soldier prefab \"Player\" could not be made");
+    }
+    if (soldier) {
+        GameObject& s = soldier->gameObject();
+        // The body of the chosen character; the spawn normally shows it.
+        if (!soldier->currentBody() || !soldier->currentBody()->activeSelf()) {
+            size_t i = static_cast<size_t>(soldier->plChar) - 1;
+            if (i < soldier->characterGroups.size() && soldier->characterGroups[i]) soldier->characterGroups[i]->SetActive(true);
+        }
+        if (GameObject* shadow = s.FindChild("Shadow"); shadow && !shadow->GetComponent<Shadow>()) shadow->AddComponent<Shadow>();
+        follow->player = &s;
+        follow->SetPosition();
+    }
+
+    if (!findInScene<TargetAI>(app)) {
+        for (Vector2 p : kTargetSpots)
+            if (!scenes.Instantiate("Target", Vector3{p.x, p.y, 0})) Log::Error("Practice match: no \"Target\" prefab");
+    }
+}
+
+}  // namespace bw
