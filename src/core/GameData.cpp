@@ -11,6 +11,7 @@
 #include "platform/engine/FieldReader.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
+#include "platform/net/NetClient.hpp"
 #include "platform/prefs/Prefs.hpp"
 
 namespace bw {
@@ -104,6 +105,14 @@ void GameData::Awake() {
     drawHook_ = app().addHook(FramePhase::Draw, [this] {
         if (inst() == this) Derive();
     });
+}
+
+void GameData::Update() {
+    if (inst() != this) return;
+    ClientState state = NetClient::of(app()).NetworkClientState();
+    if (state == networkClientStateLast) return;
+    networkClientStateLast = state;
+    Log::Info("Network client state: {}", toString(state));
 }
 
 void GameData::OnDestroy() {

@@ -7,6 +7,7 @@
 #include "core/Weapon.hpp"
 #include "platform/engine/Component.hpp"
 #include "platform/engine/Prefab.hpp"
+#include "platform/net/NetTypes.hpp"
 #include "platform/services/NetworkTime.hpp"
 #include "platform/ui/Color.hpp"
 #include "platform/text/Culture.hpp"
@@ -35,6 +36,7 @@ public:
     std::string banWords;
     std::vector<std::string> BanWords;
     Culture culture;
+    ClientState networkClientStateLast = ClientState::PeerCreated;
 
     // Authored files, relative to the assets folder.
     std::string contentFile = "data/gamedata.json";
@@ -59,6 +61,7 @@ public:
 
 protected:
     void Awake() override;
+    void Update() override;
     void OnDestroy() override;
 
 private:

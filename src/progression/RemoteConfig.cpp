@@ -6,6 +6,7 @@
 #include "platform/engine/FieldReader.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
+#include "platform/net/NetClient.hpp"
 #include "platform/services/JsonFileConfigSource.hpp"
 #include "progression/RemoteSettings.hpp"
 
@@ -15,9 +16,7 @@ namespace {
 
 struct RemoteConfigState {
     Ref<RemoteConfig> inst;
-    std::function<void(const RemoteConfig::NetworkRates&)> applyNetworkRates;
     std::function<void()> showUpdatePrompt;
-    RemoteConfig::NetworkRates lastRates;
     bool updateAvailable = false;
     bool updatePromptRequested = false;
 };
@@ -39,13 +38,9 @@ int64_t RemoteConfig::Get(RemoteLong k) { return RemoteSettings::Of(App::current
 float RemoteConfig::Get(RemoteFloat k) { return RemoteSettings::Of(App::current()).Get(k); }
 const std::string& RemoteConfig::Get(RemoteString k) { return RemoteSettings::Of(App::current()).Get(k); }
 
-void RemoteConfig::SetNetworkRatesHandler(App& app, std::function<void(const NetworkRates&)> handler) {
-    app.state<RemoteConfigState>().applyNetworkRates = std::move(handler);
-}
 void RemoteConfig::SetUpdatePromptHandler(App& app, std::function<void()> handler) {
     app.state<RemoteConfigState>().showUpdatePrompt = std::move(handler);
 }
-RemoteConfig::NetworkRates RemoteConfig::LastAppliedRates(App& app) { return app.state<RemoteConfigState>().lastRates; }
 bool RemoteConfig::UpdateAvailable(App& app) { return app.state<RemoteConfigState>().updateAvailable; }
 bool RemoteConfig::UpdatePromptRequested(App& app) { return app.state<RemoteConfigState>().updatePromptRequested; }
 
@@ -132,9 +127,10 @@ void RemoteConfig::ApplyRemoteSettings(const ConfigResponse& response) {
 
     auto& state = app().state<RemoteConfigState>();
     const auto& settings = RemoteSettings::Of(app());
-    state.lastRates = {settings.Get(RemoteInt::Network_SendRate), settings.Get(RemoteInt::Network_SerializationRate),
-                       settings.Get(RemoteInt::Network_KeepAliveInBackground)};
-    if (state.applyNetworkRates) state.applyNetworkRates(state.lastRates);
+    auto& net = NetClient::of(app());
+    net.setSendRate(settings.Get(RemoteInt::Network_SendRate));
+    net.setSerializationRate(settings.Get(RemoteInt::Network_SerializationRate));
+    net.KeepAliveInBackground = static_cast<float>(settings.Get(RemoteInt::Network_KeepAliveInBackground));
 
     state.updateAvailable = settings.Get(RemoteInt::AppVersion) > kBuildVersion;
     if (state.updateAvailable) {

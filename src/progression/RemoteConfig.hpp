@@ -35,18 +35,11 @@ public:
     static float Get(RemoteFloat k);
     static const std::string& Get(RemoteString k);
 
-    struct NetworkRates {
-        int32_t sendRate = 30;
-        int32_t serializationRate = 30;
-        int32_t keepAliveInBackground = 60;
-        bool operator==(const NetworkRates&) const = default;
-    };
-    // Hooks for the room client and the main menu: called from ApplyRemoteSettings.
-    static void SetNetworkRatesHandler(App& app, std::function<void(const NetworkRates&)> handler);
+    // The main menu's update prompt (which also hides the start menu, settings, money offer and rate panel),
+    // shown by ApplyRemoteSettings when a newer version is out and the main menu is the active scene.
     static void SetUpdatePromptHandler(App& app, std::function<void()> handler);
 
     // What the last ApplyRemoteSettings decided, for the main menu to pick up.
-    static NetworkRates LastAppliedRates(App& app);
     static bool UpdateAvailable(App& app);
     static bool UpdatePromptRequested(App& app);
 

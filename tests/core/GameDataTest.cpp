@@ -6,6 +6,7 @@
 #include "platform/engine/ComponentRegistry.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
+#include "platform/net/NetClient.hpp"
 #include "platform/prefs/Prefs.hpp"
 
 using namespace bw;
@@ -122,4 +123,22 @@ TEST(GameData, NetworkTimeUsesTheConfiguredServer) {
     GameData::inst()->timeServerPort = server.port();
     EXPECT_EQ(GameData::GetNetworkTime(), sys_days{2024y / January / 1});
     EXPECT_EQ(GameData::SwapEndianness(0x01020304u), 0x04030201u);
+}
+
+TEST(GameData, LogsEachChangeOfTheClientsConnectionState) {
+    auto app = makeApp();
+    AppScope scope(*app);
+    ASSERT_TRUE(app->scenes().loadSceneText(kFirst, "first"));
+    app->StepFrames(2);
+    EXPECT_FALSE(app->log().contains("Network client state: "));
+
+    auto& net = NetClient::of(*app);
+    net.AuthUserId = "tester";
+    net.setOfflineMode(true);
+    app->StepFrames(3);
+    ClientState now = net.NetworkClientState();
+    ASSERT_NE(now, ClientState::PeerCreated);
+    EXPECT_EQ(app->log().count("Network client state: "), 1u);
+    EXPECT_TRUE(app->log().contains(std::string("Network client state: ") + toString(now)));
+    EXPECT_EQ(GameData::inst()->networkClientStateLast, now);
 }

@@ -8,6 +8,7 @@
 #include "platform/engine/ComponentRegistry.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
+#include "platform/net/NetClient.hpp"
 #include "platform/prefs/Prefs.hpp"
 #include "platform/services/JsonFileConfigSource.hpp"
 #include "progression/RemoteConfig.hpp"
@@ -124,15 +125,15 @@ TEST(RemoteConfig, FetchedValuesApplyAndAreCachedForTheNextRun) {
     {
         auto app = device.start();
         AppScope scope(*app);
-        std::vector<RemoteConfig::NetworkRates> applied;
-        RemoteConfig::SetNetworkRatesHandler(*app, [&](const RemoteConfig::NetworkRates& r) { applied.push_back(r); });
         ASSERT_TRUE(app->scenes().loadSceneText(device.firstScene(), "first"));
         app->StepFrames(3);
 
         EXPECT_EQ(app->log().count(kFetched), 1u);
         EXPECT_EQ(originLines(*app), 1u);
-        ASSERT_EQ(applied.size(), 1u);
-        EXPECT_EQ(applied[0], (RemoteConfig::NetworkRates{20, 30, 60}));
+        auto& net = NetClient::of(*app);
+        EXPECT_EQ(net.SendRate(), 20);
+        EXPECT_EQ(net.SerializationRate(), 30);
+        EXPECT_FLOAT_EQ(net.KeepAliveInBackground, 60);
         EXPECT_EQ(RemoteConfig::Get(RemoteInt::Network_SendRate), 20);
         EXPECT_FLOAT_EQ(RemoteConfig::Get(RemoteFloat::PVPMoneySnatch), 0.25f);
         EXPECT_FLOAT_EQ(RemoteConfig::Get(RemoteFloat::MatchmakingTimeLimit_1player), 3.0f);  // a whole number is a float too
@@ -180,7 +181,7 @@ TEST(RemoteConfig, NothingFetchedEverMeansDefaultsAndItsLogLine) {
         EXPECT_EQ(app->log().count(kDefaults), 1u);
         EXPECT_EQ(originLines(*app), 1u);
         EXPECT_EQ(RemoteConfig::Get(RemoteInt::Network_SendRate), 30);
-        EXPECT_EQ(RemoteConfig::LastAppliedRates(*app), (RemoteConfig::NetworkRates{30, 30, 60}));
+        EXPECT_EQ(NetClient::of(*app).SendRate(), 30);
         EXPECT_FALSE(app->prefs().HasKey(RemoteConfigService::kCacheKey));
     }
 }
@@ -218,17 +219,19 @@ TEST(RemoteConfig, SendRateChangeTakesEffectAtTheNextFetch) {
     device.serve(R"({"Network.SendRate": 30})");
     auto app = device.start();
     AppScope scope(*app);
-    std::vector<int32_t> sendRates;
-    RemoteConfig::SetNetworkRatesHandler(*app, [&](const RemoteConfig::NetworkRates& r) { sendRates.push_back(r.sendRate); });
+    auto& net = NetClient::of(*app);
+    net.setSendRate(7);
     ASSERT_TRUE(app->scenes().loadSceneText(device.firstScene(), "first"));
     app->StepFrames(3);
+    EXPECT_EQ(net.SendRate(), 30);
 
     device.serve(R"({"Network.SendRate": 20})");
     app->StepFrames(3);
     EXPECT_EQ(RemoteConfig::Get(RemoteInt::Network_SendRate), 30);  // not before the next fetch
+    EXPECT_EQ(net.SendRate(), 30);
     RemoteConfig::inst()->FetchConfigs();
     EXPECT_EQ(RemoteConfig::Get(RemoteInt::Network_SendRate), 20);
-    EXPECT_EQ(sendRates, (std::vector<int32_t>{30, 20}));
+    EXPECT_EQ(net.SendRate(), 20);
     EXPECT_EQ(app->log().count(kFetched), 2u);
 }
 
