@@ -10,7 +10,6 @@
 #include "PracticeMatch.hpp"
 #include "SdlInput.hpp"
 #include "SdlRenderer.hpp"
-#include "arena/CyclicSpace.hpp"
 #include "arena/CyclicSpaceView.hpp"
 #include "combat/CameraFollow.hpp"
 #include "combat/CharacterControl.hpp"
@@ -267,17 +266,10 @@ void ClientGame::render() {
     list_.clear();
     Camera* cam = Camera::main();
     shifts_.clear();
-    if (cam) {
-        if (CyclicSpaceView* view = CyclicSpaceView::Instance()) {
-            view->updateVisibility(cam->transform().position().x);
-            CyclicSpace* space = CyclicSpace::Instance();
-            if (space && space->hasEdges()) {
-                float width = space->rightX() - space->leftX();
-                shifts_.push_back(0);
-                if (view->leftPairShown()) shifts_.push_back(width);
-                if (view->rightPairShown()) shifts_.push_back(-width);
-            }
-        }
+    if (CyclicSpaceView* view = CyclicSpaceView::Instance(); view && cam) {
+        // Again here, after every frame step has moved the camera.
+        view->updateVisibility(cam->transform().position().x);
+        view->farSideShifts(shifts_);
     }
     drawer_->drawWorld(*app_, {screen, cam, shifts_}, list_);
     drawMarkers(list_, screen);

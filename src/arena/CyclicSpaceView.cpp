@@ -64,6 +64,16 @@ void CyclicSpaceView::updateVisibility(float cameraX) {
     showPair(false, rightShown_);
 }
 
+void CyclicSpaceView::farSideShifts(std::vector<float>& out) const {
+    out.clear();
+    out.push_back(0);
+    CyclicSpace* space = CyclicSpace::Instance();
+    if (!space || !space->hasEdges()) return;
+    float width = space->rightX() - space->leftX();
+    if (leftShown_) out.push_back(width);
+    if (rightShown_) out.push_back(-width);
+}
+
 void CyclicSpaceView::LateUpdate() {
     GameObject* cam = mainCamera.get();
     if (!cam) {

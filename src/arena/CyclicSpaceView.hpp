@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <vector>
 
 #include "platform/engine/Component.hpp"
 #include "platform/engine/GameObject.hpp"
@@ -30,6 +31,9 @@ public:
     bool rightPairShown() const { return rightShown_; }
     // Applies the rule for a main camera at x; called every frame after the frame steps.
     void updateVisibility(float cameraX);
+    // How far along x the world is drawn again so the far side shows: 0 for the world itself, then the
+    // arena's width for the left end drawn past the right edge, minus it for the right end past the left.
+    void farSideShifts(std::vector<float>& out) const;
 
     void Deserialize(const FieldReader& f) override;
 
