@@ -8,14 +8,13 @@
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Math.hpp"
 #include "platform/engine/Object.hpp"
+#include "platform/net/NetStream.hpp"
 
 namespace bw {
 
 class Animator;
 class Joystick;
 class ParticleSystem;
-class StreamWriter;
-class StreamReader;
 struct Weapon;
 
 // The player's soldier. It exists on every peer of the room: the owner's copy reads the sticks and is the
@@ -23,7 +22,7 @@ struct Weapon;
 //
 // The implementation is split by concern: CharacterControl_Movement.cpp (creation, the frame step, walking,
 // facing, following the stream), CharacterControl_Network.cpp (remote calls, the state stream, the team).
-class CharacterControl : public Entity {
+class CharacterControl : public Entity, public NetStreamObserver {
 public:
     static constexpr int kDefaultLayerMaskForMove = 0x12000;  // layers 13 and 16: the movement blockers
     static constexpr float kJumpDistance = 3.0f;      // a remote copy further behind than this jumps
@@ -83,9 +82,8 @@ public:
     void JoystickR_PointerDowned() {}
     void JoystickR_PointerUpped();
 
-    // State stream: the owner writes, every other copy reads.
-    void OnSerializeView(StreamWriter& stream);
-    void OnDeserializeView(StreamReader& stream);
+    // State stream: the owner writes its aim angle and position, every other copy reads them.
+    void OnSerializeNetworkView(NetStream& stream, const NetMessageInfo& info) override;
 
     // The body of the current character, or nullptr.
     GameObject* currentBody() const;

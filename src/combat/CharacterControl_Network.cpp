@@ -1,21 +1,46 @@
+#include <cmath>
+
 #include "combat/CharacterControl.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/input/Input.hpp"
+#include "platform/net/NetClient.hpp"
+#include "platform/net/NetPlayer.hpp"
+#include "platform/net/NetView.hpp"
 
 namespace bw {
 
-bool CharacterControl::isLocal() const { return pView == nullptr; }
+namespace {
+constexpr std::string_view kFlipCall = "Flip_RPC";
+constexpr std::string_view kTeamKey = "TeamID";
+}  // namespace
 
-int CharacterControl::TeamID() const { return -1; }
+// A soldier without a network identity (a bare template in a test scene) belongs to this device.
+bool CharacterControl::isLocal() const { return pView == nullptr || pView->IsMine(); }
+
+int CharacterControl::TeamID() const {
+    NetPlayer* owner = pView ? pView->Owner() : nullptr;
+    if (!owner) return -1;
+    int32_t team = 0;
+    owner->CustomProperties().tryGet(kTeamKey, team);
+    return team;
+}
 
 void CharacterControl::setTeamID(int value) { Log::Warning("You want ot set TEAM ID?: {}", value); }
 
-void CharacterControl::bindNetwork() {}
+void CharacterControl::bindNetwork() {
+    if (pView) pView->registerCall(kFlipCall, this, &CharacterControl::Flip_RPC);
+}
 
 void CharacterControl::Flip(bool newFacingRight, bool ignoreRules) {
     if (facingRight == newFacingRight) return;
     if (!ignoreRules && !isCanFlip) return;
-    Flip_RPC(newFacingRight);
+    if (!pView) {
+        Flip_RPC(newFacingRight);
+        return;
+    }
+    // Only the latest facing is kept for late joiners.
+    NetClient::of(app()).RemoveStoredCalls(*pView, kFlipCall);
+    pView->RPC(kFlipCall, RpcTarget::AllStored, newFacingRight);
 }
 
 void CharacterControl::Flip_RPC(bool newFacingRight) {
@@ -25,10 +50,34 @@ void CharacterControl::Flip_RPC(bool newFacingRight) {
     transform().setLocalScale({static_cast<float>(facingRightInt), 1, 0});
 }
 
-float CharacterControl::sendRate() const { return 30; }
+void CharacterControl::OnSerializeNetworkView(NetStream& stream, const NetMessageInfo&) {
+    if (stream.IsWriting()) {
+        Vector3 p = transform().position();
+        stream.SendNext(verticalStick);
+        stream.SendNext(p.x);
+        stream.SendNext(p.y);
+        return;
+    }
+    int16_t aim = 0;
+    float px = 0, py = 0;
+    if (!stream.ReceiveNext(aim) || !stream.ReceiveNext(px) || !stream.ReceiveNext(py)) return;
+    if (!std::isfinite(px) || !std::isfinite(py)) {
+        Log::Warning("CharacterControl '{}': a streamed position that is not a number was dropped", gameObject().name);
+        return;
+    }
+    verticalStick = aim;
+    networkPosition = {px, py};
+}
 
-void CharacterControl::DeveloperKey() {}
+float CharacterControl::sendRate() const { return static_cast<float>(NetClient::of(app()).SendRate()); }
 
+void CharacterControl::DeveloperKey() {
+    if (!Input::Of(app()).held(KeyCode::Q)) return;
+    NetPlayer* owner = pView ? pView->Owner() : nullptr;
+    if (owner) owner->SetCustomProperties({{std::string(kTeamKey), WireValue(static_cast<int32_t>(TeamID() + 1))}});
+}
+
+// Firing on release joins here with the aiming code.
 void CharacterControl::JoystickR_PointerUpped() {}
 
 }  // namespace bw

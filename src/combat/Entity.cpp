@@ -3,16 +3,17 @@
 #include "arena/CyclicSpace.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
+#include "platform/net/NetClient.hpp"
+#include "platform/net/NetView.hpp"
 
 namespace bw {
 
-void Entity::Awake() {
-    // NET: pView = gameObject().GetComponent<NetView>();
-}
+void Entity::Awake() { pView = gameObject().GetComponent<NetView>(); }
 
 bool Entity::wrapsItself() const {
-    // NET: master client only
-    return true;
+    // Outside any room this device runs everything itself.
+    const NetClient& client = NetClient::of(app());
+    return !client.InRoom() || client.IsMasterClient();
 }
 
 void Entity::Update() {

@@ -33,7 +33,7 @@ struct SoloArena : ::testing::Test {
     void place(Vector2 p) { soldier->transform().setPosition({p.x, p.y, 0}); }
     GameObject* wall(Vector2 center, Vector2 size, int layer) {
         GameObject* w = GameObject::Create("TestWall");
-        w->layer = layer;
+        w->setLayer(layer);
         w->transform().setPosition({center.x, center.y, 0});
         w->AddComponent<BoxCollider2D>()->setSize(size);
         return w;
