@@ -265,7 +265,9 @@ void NetClient::handleEvent(TransportEvent& ev) {
         case TransportEvent::Kind::Connected: {
             transportUp_ = true;
             helloSentAt_ = localNow();
-            msg::Hello hello{kNetProtocolVersion, AppVersion, AuthUserId, outsideLocal_->nickname_};
+            // Without an id of its own the client keeps the one the service gave it, so that it can rejoin.
+            msg::Hello hello{kNetProtocolVersion, AppVersion, AuthUserId.empty() ? userId_ : AuthUserId,
+                             outsideLocal_->nickname_};
             queue(hello);
             sendNow();
             return;

@@ -118,14 +118,16 @@ void RoomCore::handle(Peer& p, msg::Hello& m) {
         // Unique among everyone connected now and every player a room still remembers.
         auto taken = [&](const std::string& id) {
             for (auto& [_, other] : peers_)
-                if (other.userId == id) return true;
+                if (other.id != p.id && other.userId == id) return true;
             for (auto& [_, r] : rooms_)
                 for (auto& pl : r->players)
                     if (pl.userId == id) return true;
             return false;
         };
-        do p.userId = "user-" + std::to_string(nextUserId_++);
-        while (taken(p.userId));
+        std::string id;
+        do id = "user-" + std::to_string(nextUserId_++);
+        while (taken(id));
+        p.userId = std::move(id);
     }
     p.nickname = m.nickname;
     send(p.id, msg::Welcome{p.userId, serverTime(), settings_.region});
