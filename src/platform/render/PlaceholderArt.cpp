@@ -103,7 +103,16 @@ bool readPart(const json& j, PlaceholderArt::Part& part, std::string& why) {
         part.width = it->get<float>();
     }
     if (auto it = j.find("tinted"); it != j.end() && it->is_boolean()) part.tinted = it->get<bool>();
-    if (auto it = j.find("motion"); it != j.end() && it->is_string()) part.motion = it->get<std::string>();
+    if (auto it = j.find("motion"); it != j.end()) {
+        std::string m = it->is_string() ? it->get<std::string>() : std::string();
+        if (m == "body") part.motion = PlaceholderArt::Motion::Body;
+        else if (m == "legA") part.motion = PlaceholderArt::Motion::LegA;
+        else if (m == "legB") part.motion = PlaceholderArt::Motion::LegB;
+        else {
+            why = "motion must be \"body\", \"legA\" or \"legB\"";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -122,7 +131,7 @@ float partRadius(const PlaceholderArt::Part& p) {
 }  // namespace
 
 PlaceholderArt::PlaceholderArt() {
-    missing_.parts = {Part{Shape::Rect, {{-0.3f, 0}, {0.3f, 0.6f}}, 0.05f, Color{1, 0, 1, 1}, false, {}}};
+    missing_.parts = {Part{Shape::Rect, {{-0.3f, 0}, {0.3f, 0.6f}}, 0.05f, Color{1, 0, 1, 1}, false, Motion::None}};
     missing_.radius = 0.7f;
 }
 

@@ -17,14 +17,15 @@ namespace bw {
 class PlaceholderArt {
 public:
     enum class Shape : uint8_t { Rect, Ellipse, Polygon, Ring, Line };
+    // Motion of a part while the object's animator walks: the body bobs, the two legs swing in turn.
+    enum class Motion : uint8_t { None, Body, LegA, LegB };
     struct Part {
         Shape shape = Shape::Rect;
         std::vector<Vector2> points;  // rect: min, max; ellipse/ring: centre, radii; polygon: outline; line: ends
         float width = 0.05f;          // ring and line thickness
         Color color;
         bool tinted = true;  // multiplied by the renderer's colour
-        // Named motion applied while the object's animator is in a matching state ("walk" sways with walking).
-        std::string motion;
+        Motion motion = Motion::None;
     };
     struct Sprite {
         std::vector<Part> parts;

@@ -59,7 +59,8 @@ void SceneDrawer::collect(GameObject& o) {
         if (!c->alive() || !c->enabled()) continue;
         Component* comp = c.get();
         if (auto* r = dynamic_cast<SpriteRenderer*>(comp)) {
-            items_.push_back({r, art_.sortingLayerIndex(r->sortingLayerName), r->sortingOrder, seq_++});
+            Resolved& res = resolve(*r);
+            items_.push_back({r, res.art, res.layer, r->sortingOrder, seq_++});
         } else if (auto* ps = dynamic_cast<ParticleSystem*>(comp)) {
             systems_.push_back(ps);
         } else if (auto* j = dynamic_cast<Joystick*>(comp)) {
@@ -69,8 +70,24 @@ void SceneDrawer::collect(GameObject& o) {
     for (auto& ch : o.children()) collect(*ch);
 }
 
-void SceneDrawer::drawSprite(const SpriteRenderer& r, const Affine& toWindow, double time, DrawList& out) {
-    const PlaceholderArt::Sprite& sprite = art_.sprite(r.sprite);
+SceneDrawer::Resolved& SceneDrawer::resolve(SpriteRenderer& r) {
+    Resolved& res = resolved_[&r];
+    if (res.renderer.get() != &r) res = Resolved{&r};
+    if (!res.art || res.sprite != r.sprite) {
+        res.sprite = r.sprite;
+        res.art = &art_.sprite(r.sprite);
+    }
+    if (!res.layerKnown || res.layerName != r.sortingLayerName) {
+        res.layerKnown = true;
+        res.layerName = r.sortingLayerName;
+        res.layer = art_.sortingLayerIndex(r.sortingLayerName);
+    }
+    res.seen = true;
+    return res;
+}
+
+void SceneDrawer::drawSprite(const SpriteRenderer& r, const PlaceholderArt::Sprite& sprite, const Affine& toWindow,
+                             double time, DrawList& out) {
     const Animator* anim = r.gameObject().GetComponentInParent<Animator>();
     std::string_view state = anim ? std::string_view(anim->currentState(0)) : std::string_view{};
     float t = anim ? static_cast<float>(time - anim->stateStartTime(0)) : static_cast<float>(time);
@@ -79,12 +96,12 @@ void SceneDrawer::drawSprite(const SpriteRenderer& r, const Affine& toWindow, do
     float flip = r.flipX ? -1.0f : 1.0f;
 
     for (const auto& part : sprite.parts) {
+        using Motion = PlaceholderArt::Motion;
         Vector2 offset{};
-        if (part.motion == "body") {
+        if (part.motion == Motion::Body) {
             offset.y = walking ? 0.05f * std::fabs(std::sin(t * 11.0f)) : 0.012f * std::sin(t * 2.5f);
-        } else if (part.motion == "legA" || part.motion == "legB") {
-            float sign = part.motion == "legA" ? 1.0f : -1.0f;
-            if (walking) offset.x = sign * 0.09f * std::sin(t * 11.0f);
+        } else if (part.motion != Motion::None && walking) {
+            offset.x = (part.motion == Motion::LegA ? 1.0f : -1.0f) * 0.09f * std::sin(t * 11.0f);
         }
         auto local = [&](Vector2 p) {
             p = p + offset;
@@ -149,7 +166,7 @@ void SceneDrawer::updateEmitter(Emitter& e, const ParticleSystem& ps, float dt, 
     if (e.lastFrame == frame) return;  // one step per frame, however many copies are drawn
     e.lastFrame = frame;
     if (ps.isPaused()) return;
-    const auto& look = art_.particles(ps.gameObject().name);
+    const auto& look = *e.look;
     for (auto& p : e.particles) {
         p.age += dt;
         p.pos += p.vel * dt;
@@ -178,7 +195,9 @@ void SceneDrawer::drawWorld(App& app, const View& view, DrawList& out) {
     sticks_.clear();
     seq_ = 0;
     drawnSprites_ = 0;
+    for (auto& [ptr, r] : resolved_) r.seen = false;
     for (auto& root : app.scenes().roots()) collect(*root);
+    std::erase_if(resolved_, [](const auto& kv) { return !kv.second.seen; });
     if (!view.camera) return;
     std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
         return a.layer != b.layer ? a.layer < b.layer : a.order < b.order;
@@ -195,7 +214,7 @@ void SceneDrawer::drawWorld(App& app, const View& view, DrawList& out) {
         Vector2 o = tr.TransformPoint({0, 0, 0});
         Vector2 ax = Vector2(tr.TransformPoint({1, 0, 0})) - o;
         Vector2 ay = Vector2(tr.TransformPoint({0, 1, 0})) - o;
-        const float radius = art_.sprite(r.sprite).radius * std::max(ax.magnitude(), ay.magnitude());
+        const float radius = it.sprite->radius * std::max(ax.magnitude(), ay.magnitude());
         for (float shift : shifts) {
             Vector2 wo = o + Vector2{shift, 0};
             Affine a{cw(wo), cw(wo + ax) - cw(wo), cw(wo + ay) - cw(wo)};
@@ -203,7 +222,7 @@ void SceneDrawer::drawWorld(App& app, const View& view, DrawList& out) {
             if (a.origin.x + rpx < 0 || a.origin.x - rpx > view.screen.x || a.origin.y + rpx < 0 ||
                 a.origin.y - rpx > view.screen.y)
                 continue;
-            drawSprite(r, a, time, out);
+            drawSprite(r, *it.sprite, a, time, out);
             ++drawnSprites_;
         }
     }
@@ -216,12 +235,13 @@ void SceneDrawer::drawWorld(App& app, const View& view, DrawList& out) {
         if (e.system.get() != ps) {
             e = Emitter{};
             e.system = ps;
+            e.look = &art_.particles(ps->gameObject().name);
             e.rng = 0x9E3779B9u ^ static_cast<uint32_t>(std::hash<std::string>{}(ps->gameObject().path()));
             if (e.rng == 0) e.rng = 1;
         }
         e.seen = true;
         updateEmitter(e, *ps, app.time().deltaTime, app.time().frameCount);
-        const auto& look = art_.particles(ps->gameObject().name);
+        const auto& look = *e.look;
         for (const Particle& p : e.particles) {
             float fade = 1.0f - p.age / p.life;
             Color c = look.color;

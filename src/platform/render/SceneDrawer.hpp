@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -48,9 +49,19 @@ public:
 private:
     struct Item {
         SpriteRenderer* renderer;
+        const PlaceholderArt::Sprite* sprite;
         int layer;
         int order;
         uint32_t seq;
+    };
+    // What a renderer's names resolved to, looked up again only when a name changes.
+    struct Resolved {
+        Ref<SpriteRenderer> renderer;
+        std::string sprite, layerName;
+        const PlaceholderArt::Sprite* art = nullptr;
+        int layer = 0;
+        bool layerKnown = false;
+        bool seen = false;
     };
     struct Particle {
         Vector2 pos, vel;
@@ -63,6 +74,7 @@ private:
         uint32_t rng = 0;
         int64_t lastFrame = -1;
         bool seen = false;
+        const PlaceholderArt::ParticleLook* look = nullptr;
     };
     struct Affine {
         Vector2 origin, ax, ay;
@@ -70,7 +82,9 @@ private:
     };
 
     void collect(GameObject& o);
-    void drawSprite(const SpriteRenderer& r, const Affine& toWindow, double time, DrawList& out);
+    void drawSprite(const SpriteRenderer& r, const PlaceholderArt::Sprite& sprite, const Affine& toWindow, double time,
+                    DrawList& out);
+    Resolved& resolve(SpriteRenderer& r);
     void updateEmitter(Emitter& e, const ParticleSystem& ps, float dt, int64_t frame);
     void drawJoystick(const Joystick& j, Vector2 screen, DrawList& out);
 
@@ -79,6 +93,7 @@ private:
     std::vector<ParticleSystem*> systems_;
     std::vector<Joystick*> sticks_;
     std::unordered_map<const ParticleSystem*, Emitter> emitters_;
+    std::unordered_map<const SpriteRenderer*, Resolved> resolved_;
     std::vector<Vector2> scratch_;
     uint32_t seq_ = 0;
     size_t drawnSprites_ = 0;
