@@ -120,7 +120,7 @@ void BM_SceneRaycastAll10k(benchmark::State& state) {
     std::vector<GameObject*> objects;
     for (int i = 0; i < kColliders; ++i) {
         GameObject* g = GameObject::Create("C" + std::to_string(i));
-        g->layer = 9 + i % 13;
+        g->setLayer(9 + i % 13);
         g->transform().setPosition({rng.Range(-30.0f, 30.0f), rng.Range(-10.0f, 10.0f), 0});
         g->AddComponent<BoxCollider2D>()->setSize({rng.Range(0.2f, 1.5f), rng.Range(0.2f, 1.5f)});
         objects.push_back(g);

@@ -2,9 +2,11 @@
 
 #include "content/CombatComponents.hpp"
 #include "content/DemoMover.hpp"
+#include "core/GameData.hpp"
 #include "platform/engine/ComponentRegistry.hpp"
 #include "platform/physics2d/Physics2DComponents.hpp"
 #include "progression/ExFill.hpp"
+#include "progression/RemoteConfig.hpp"
 #include "progression/SaveSystem.hpp"
 
 namespace bw {
@@ -15,6 +17,8 @@ void registerGameComponents(ComponentRegistry& r) {
     r.add<DemoMover>("DemoMover");
     r.add<SaveSystem>("SaveSystem");
     r.add<ExFill>("ExFill");
+    r.add<GameData>("GameData");
+    r.add<RemoteConfig>("RemoteConfig");
 }
 
 }  // namespace bw

@@ -203,3 +203,25 @@ TEST_F(RoutineWaits, DelayedCallsAndKillAll) {
     app->StepFrames(60);
     EXPECT_EQ(calls, 1);
 }
+
+TEST_F(RoutineWaits, StoppedWhileInsideAChildOrAConditionFreesEverythingOnce) {
+    // Captures that own memory: a double destroy or a leak shows under AddressSanitizer.
+    auto flag = std::make_shared<bool>(false);
+    auto child = [](std::shared_ptr<bool> f) -> Routine {
+        WaitUntil untilSet{[f] { return *f; }};
+        co_await untilSet;
+    };
+    auto parent = [&](std::shared_ptr<bool> f) -> Routine {
+        co_await child(f);
+        WaitWhile whileUnset{[f] { return !*f; }};
+        co_await whileUnset;
+    };
+    auto h1 = runner->StartCoroutine(parent(flag));
+    auto h2 = runner->StartCoroutine(parent(flag));
+    app->StepFrames(2);
+    EXPECT_GT(flag.use_count(), 2);
+    runner->StopCoroutine(h1);
+    go->SetActive(false);  // stops h2 as well
+    EXPECT_FALSE(app->scheduler().isRunning(h2));
+    EXPECT_EQ(flag.use_count(), 1) << "the stopped routines released what they captured";
+}

@@ -89,7 +89,7 @@ TEST(Scenes, LoadByIndexAndNameResolvesPathsAndSurvivors) {
     EXPECT_FLOAT_EQ(keeper->target->transform().position().y, 2);
     ASSERT_TRUE(keeper->spawn);
     GameObject* b = app->scenes().Instantiate(keeper->spawn, {3, 4, 0});
-    EXPECT_EQ(b->layer, 14);
+    EXPECT_EQ(b->layer(), 14);
     EXPECT_NE(b->FindChild("Trail"), nullptr);
 
     app->scenes().LoadScene(1);

@@ -30,7 +30,7 @@ std::unique_ptr<App> makeApp(const char* name = "phys") {
 template <class T>
 T* addCollider(const char* name, Vector2 at, int layer, const char* tag = "Untagged", GameObject* parent = nullptr) {
     GameObject* g = GameObject::Create(name, parent);
-    g->layer = layer;
+    g->setLayer(layer);
     g->tag = tag;
     g->transform().setPosition({at.x, at.y, 0});
     return g->AddComponent<T>();
@@ -65,16 +65,16 @@ TEST_F(ColliderComponents, QueriesSeeObjectsWhereGameCodeJustPutThem) {
     EXPECT_NEAR(Physics2D::Raycast({0, 0}, {1, 0}, 20, 1u << 10).distance, 9.5f, 1e-4f);
     bot->setRadius(1);
     EXPECT_NEAR(Physics2D::Raycast({0, 0}, {1, 0}, 20, 1u << 10).distance, 9.0f, 1e-4f);
-    bot->gameObject().layer = 21;
+    bot->gameObject().setLayer(21);
     EXPECT_FALSE(Physics2D::Raycast({0, 0}, {1, 0}, 20, 1u << 10));
     EXPECT_EQ(Physics2D::Raycast({0, 0}, {1, 0}, 20, 1u << 21).collider, bot);
     wall->transform().setRotationZ(90);  // 1 x 4 upright becomes 4 x 1 lying
     EXPECT_NEAR(Physics2D::Raycast({-10, 0}, {1, 0}, 20, 1u << 13).distance, 5.0f, 1e-4f);
 
     // The default mask leaves out layer 2 only.
-    bot->gameObject().layer = 2;
+    bot->gameObject().setLayer(2);
     EXPECT_NE(Physics2D::Raycast({0, 0}, {1, 0}).collider, bot);
-    bot->gameObject().layer = 31;
+    bot->gameObject().setLayer(31);
     EXPECT_EQ(Physics2D::RaycastAll({-20, 0}, {1, 0}, 40, kDefaultRaycastLayers, hits), 2);
 }
 

@@ -78,6 +78,11 @@ public:
         return static_cast<Holder<T>*>(it->second.get())->value;
     }
 
+    // Bumped whenever an object moves, turns on or off, changes parent or a component is enabled or disabled,
+    // so caches of the scene (the physics world) can skip work when nothing changed.
+    uint64_t changeEpoch() const { return changeEpoch_; }
+    void noteChange() { ++changeEpoch_; }
+
     int addHook(FramePhase phase, std::function<void()> fn);
     void removeHook(int id);
 
@@ -114,6 +119,7 @@ private:
     std::vector<Hook> hooks_;
     int nextHookId_ = 1;
     bool quitting_ = false;
+    uint64_t changeEpoch_ = 0;
 };
 
 // Makes an App current for the duration of a scope: its frame step, delivering messages to it, a test body.

@@ -12,7 +12,10 @@ App& Component::app() const { return owner_->app(); }
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    if (owner_) owner_->app().scenes().onComponentEnabledChanged(this);
+    if (owner_) {
+        owner_->app().noteChange();
+        owner_->app().scenes().onComponentEnabledChanged(this);
+    }
 }
 
 bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }

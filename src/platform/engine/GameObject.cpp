@@ -12,6 +12,13 @@ GameObject::~GameObject() {
     components_.clear();
 }
 
+void GameObject::setLayer(int layer) {
+    layer = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+    if (layer == layer_) return;
+    layer_ = layer;
+    app_.noteChange();
+}
+
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
@@ -23,6 +30,7 @@ void GameObject::refreshActive(bool parentActive) {
     bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    app_.noteChange();
     auto& scenes = app_.scenes();
     if (now) scenes.onActivated(this);
     else scenes.onDeactivated(this);
@@ -39,6 +47,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     auto& scenes = app_.scenes();
     std::unique_ptr<GameObject> self = scenes.detach(this);
     if (!self) return;
+    app_.noteChange();
     parent_ = newParent;
     if (newParent) {
         newParent->children_.push_back(std::move(self));

@@ -20,8 +20,11 @@ public:
     ~GameObject() override;
 
     std::string name;
-    int layer = 0;
     std::string tag = "Untagged";
+
+    int layer() const { return layer_; }
+    // Layers are 0..31; a change is seen by the very next physics query.
+    void setLayer(int layer);
 
     App& app() const { return app_; }
     Transform& transform() { return transform_; }
@@ -92,6 +95,7 @@ private:
     void refreshActive(bool parentActive);
 
     App& app_;
+    int layer_ = 0;
     Transform transform_;
     GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;

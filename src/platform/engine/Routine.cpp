@@ -1,6 +1,7 @@
 #include "platform/engine/Routine.hpp"
 
 #include <exception>
+#include <memory>
 
 #include "platform/engine/Log.hpp"
 #include "platform/engine/Time.hpp"

@@ -105,6 +105,9 @@ struct WaitForEndOfFrame {
     void await_suspend(Routine::Handle h) const { detail::suspendOn(h.promise(), WaitKind::EndOfFrame, 0, {}); }
     void await_resume() const noexcept {}
 };
+// With a condition that captures owning values (a shared_ptr, a string), declare the wait with a name and
+// then co_await it: GCC 12 destroys the temporaries of a co_await expression a second time when the routine
+// is stopped during that wait.
 struct WaitUntil {
     std::function<bool()> condition;
     bool await_ready() const { return false; }

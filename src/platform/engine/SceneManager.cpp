@@ -163,7 +163,7 @@ GameObject* SceneManager::build(const ObjectSpec& spec, GameObject* parent, std:
     }
     auto obj = std::make_unique<GameObject>(app_, spec.hasName || spec.prefab.empty() ? spec.name : shape->name);
     GameObject* raw = obj.get();
-    raw->layer = spec.hasLayer || spec.prefab.empty() ? spec.layer : shape->layer;
+    raw->layer_ = spec.hasLayer || spec.prefab.empty() ? spec.layer : shape->layer;
     raw->tag = spec.hasTag || spec.prefab.empty() ? spec.tag : shape->tag;
     raw->activeSelf_ = spec.hasActive || spec.prefab.empty() ? spec.active : shape->active;
     raw->transform().setLocalPosition(spec.position);
@@ -418,6 +418,7 @@ void SceneManager::teardownComponent(Component* c) {
 
 void SceneManager::teardown(GameObject* obj) {
     if (!obj->life()->alive) return;
+    app_.noteChange();
     obj->markDead();
     for (auto& c : obj->components_) teardownComponent(c.get());
     for (size_t i = 0; i < obj->children_.size(); ++i) teardown(obj->children_[i].get());

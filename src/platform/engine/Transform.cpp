@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
 
 namespace bw {
@@ -14,6 +15,11 @@ Vector3 rotateZ(Vector3 v, float degrees) {
     return {v.x * c - v.y * s, v.x * s + v.y * c, v.z};
 }
 }  // namespace
+
+void Transform::touch() {
+    ++version_;
+    owner_.app().noteChange();
+}
 
 Transform* Transform::parent() const {
     GameObject* p = owner_.parent();

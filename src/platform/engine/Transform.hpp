@@ -15,11 +15,20 @@ public:
     Transform* parent() const;
 
     Vector3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vector3 p) { localPosition_ = p; ++version_; }
+    void setLocalPosition(Vector3 p) {
+        localPosition_ = p;
+        touch();
+    }
     float localRotationZ() const { return localRotationZ_; }
-    void setLocalRotationZ(float degrees) { localRotationZ_ = degrees; ++version_; }
+    void setLocalRotationZ(float degrees) {
+        localRotationZ_ = degrees;
+        touch();
+    }
     Vector3 localScale() const { return localScale_; }
-    void setLocalScale(Vector3 s) { localScale_ = s; ++version_; }
+    void setLocalScale(Vector3 s) {
+        localScale_ = s;
+        touch();
+    }
 
     Vector3 position() const;
     void setPosition(Vector3 world);
@@ -40,6 +49,7 @@ public:
     uint64_t version() const;
 
 private:
+    void touch();
     GameObject& owner_;
     Vector3 localPosition_{};
     float localRotationZ_ = 0;

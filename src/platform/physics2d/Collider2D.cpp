@@ -7,6 +7,11 @@
 
 namespace bw {
 
+void Collider2D::shapeChanged() {
+    shapeDirty_ = true;
+    if (scene_) scene_->dirty_ = true;
+}
+
 Collider2D::~Collider2D() { unregister(); }
 
 void Collider2D::setOffset(Vector2 offset) {
@@ -36,7 +41,7 @@ bool Collider2D::ensureRegistered() const {
     ColliderShape2D shape;
     describe(shape);
     int rejected = 0;
-    id_ = scene.world().create(shape, currentPose(), gameObject().layer, const_cast<Collider2D*>(this),
+    id_ = scene.world().create(shape, currentPose(), gameObject().layer(), const_cast<Collider2D*>(this),
                                &gameObject(), &rejected);
     if (rejected > 0)
         Log::Warning("Collider on '{}': {} outline(s) without area or crossing themselves left out", gameObject().name,
@@ -47,7 +52,7 @@ bool Collider2D::ensureRegistered() const {
     poseKnown_ = true;
     syncedVersion_ = transform().version();
     syncedParent_ = transform().parent();
-    syncedLayer_ = gameObject().layer;
+    syncedLayer_ = gameObject().layer();
     syncedTrigger_ = false;
     syncedOn_ = true;  // a new record is on; the first sync corrects it
     return true;
@@ -96,9 +101,9 @@ void Collider2D::sync(PhysicsWorld2D& world) const {
     bool on = enabled() && g.activeInHierarchy();
     if (on) {
         syncGeometry(world);
-        if (g.layer != syncedLayer_) {
-            world.setLayer(id_, g.layer);
-            syncedLayer_ = g.layer;
+        if (g.layer() != syncedLayer_) {
+            world.setLayer(id_, g.layer());
+            syncedLayer_ = g.layer();
         }
         if (isTrigger_ != syncedTrigger_) {
             world.setTrigger(id_, isTrigger_);

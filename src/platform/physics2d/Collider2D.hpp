@@ -23,7 +23,10 @@ public:
     Vector2 offset() const { return offset_; }
     void setOffset(Vector2 offset);
     bool isTrigger() const { return isTrigger_; }
-    void setIsTrigger(bool trigger) { isTrigger_ = trigger; }
+    void setIsTrigger(bool trigger) {
+        isTrigger_ = trigger;
+        shapeChanged();
+    }
 
     bool CompareTag(std::string_view tag) const;
     const std::string& tag() const;
@@ -46,7 +49,7 @@ protected:
 
     virtual void describe(ColliderShape2D& shape) const = 0;
     virtual void readShapeFields(const FieldReader&) {}
-    void shapeChanged() { shapeDirty_ = true; }
+    void shapeChanged();
 
 private:
     friend class PhysicsScene2D;

@@ -1,5 +1,6 @@
 #include "platform/physics2d/PhysicsScene2D.hpp"
 
+#include "platform/engine/App.hpp"
 #include "platform/physics2d/Collider2D.hpp"
 
 namespace bw {
@@ -7,9 +8,11 @@ namespace bw {
 void PhysicsScene2D::add(const Collider2D* c) {
     c->sceneSlot_ = colliders_.size();
     colliders_.push_back(c);
+    dirty_ = true;
 }
 
 void PhysicsScene2D::remove(const Collider2D* c) {
+    dirty_ = true;
     size_t slot = c->sceneSlot_;
     if (slot >= colliders_.size() || colliders_[slot] != c) return;
     colliders_[slot] = colliders_.back();
@@ -18,6 +21,15 @@ void PhysicsScene2D::remove(const Collider2D* c) {
 }
 
 void PhysicsScene2D::syncAll() {
+    App* app = App::currentOrNull();
+    if (app) {
+        uint64_t epoch = app->changeEpoch();
+        int64_t frame = app->time().frameCount;
+        if (!dirty_ && epoch == syncedEpoch_ && frame == syncedFrame_) return;
+        syncedEpoch_ = epoch;
+        syncedFrame_ = frame;
+    }
+    dirty_ = false;
     for (const Collider2D* c : colliders_) c->sync(world_);
 }
 

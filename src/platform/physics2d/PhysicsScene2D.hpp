@@ -50,6 +50,11 @@ private:
     int toColliders(std::vector<Collider2D*>& results);
 
     PhysicsWorld2D world_;
+    // Whole-scene skip: nothing moved, switched or changed shape since the last sync within this frame.
+    // (Once a frame everything is checked, which also picks up plain assignments to an object's layer.)
+    bool dirty_ = true;
+    uint64_t syncedEpoch_ = 0;
+    int64_t syncedFrame_ = -1;
     std::vector<const Collider2D*> colliders_;
     std::vector<ColliderId> ids_;  // reused by the overlap queries
     std::vector<Collider2D*> scratch_;
