@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "combat/CharacterControl.hpp"
+#include "core/NetMessages.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/net/NetClient.hpp"
@@ -11,7 +12,6 @@ namespace bw {
 
 namespace {
 constexpr std::string_view kFlipCall = "Flip_RPC";
-constexpr std::string_view kTeamKey = "TeamID";
 }  // namespace
 
 // A soldier without a network identity (a bare template in a test scene) belongs to this device.
@@ -21,7 +21,7 @@ int CharacterControl::TeamID() const {
     NetPlayer* owner = pView ? pView->Owner() : nullptr;
     if (!owner) return -1;
     int32_t team = 0;
-    owner->CustomProperties().tryGet(kTeamKey, team);
+    owner->CustomProperties().tryGet(PlayerProps::TeamID, team);
     return team;
 }
 
@@ -74,7 +74,7 @@ float CharacterControl::sendRate() const { return static_cast<float>(NetClient::
 void CharacterControl::DeveloperKey() {
     if (!Input::Of(app()).held(KeyCode::Q)) return;
     NetPlayer* owner = pView ? pView->Owner() : nullptr;
-    if (owner) owner->SetCustomProperties({{std::string(kTeamKey), WireValue(static_cast<int32_t>(TeamID() + 1))}});
+    if (owner) owner->SetCustomProperties({{std::string(PlayerProps::TeamID), WireValue(static_cast<int32_t>(TeamID() + 1))}});
 }
 
 // Firing on release joins here with the aiming code.

@@ -2,67 +2,53 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "ArenaFixture.hpp"
-#include "platform/net/InProcessNetwork.hpp"
+#include "core/NetMessages.hpp"
 #include "platform/net/NetClient.hpp"
 #include "platform/net/NetView.hpp"
+#include "support/NetHarness.hpp"
 
 namespace bw::test {
 
-// Devices in one room on the in-process network, each in the first arena, stepped in lockstep.
+// Devices in one room on the in-process network, each in the first arena, with the game's catalogue of calls.
 struct NetArena {
     static constexpr float kFrame = 1.0f / 60.0f;
 
-    InProcessNetwork net;
-    std::vector<std::unique_ptr<App>> apps;
+    NetHarness harness{[] {
+        NetHarnessOptions o;
+        o.registerComponents = registerArenaComponents;
+        o.catalogue = &NetMessages::catalogue();
+        return o;
+    }()};
+    InProcessNetwork& net = harness.network();
 
     App& add(const std::string& name) {
-        apps.push_back(std::make_unique<App>(arenaConfig(name)));
-        App& a = *apps.back();
+        App& a = harness.addDevice(name);
         AppScope s(a);
-        net.attach(a);
-        NetClient::of(a).setNickName(name);
-        NetClient::of(a).AuthUserId = "id-" + name;
         a.scenes().loadSceneNow("Game map_0");
         return a;
     }
-    void step(int frames = 1) {
-        for (int i = 0; i < frames; ++i) {
-            net.advance(kFrame);
-            for (auto& a : apps) a->Step(kFrame);
-        }
-    }
+    void step(int frames = 1) { harness.step(frames); }
     bool stepUntil(const std::function<bool()>& done, int maxFrames = 600) {
-        for (int i = 0; i < maxFrames; ++i) {
-            if (done()) return true;
-            step();
-        }
-        return done();
+        return harness.stepUntil(done, maxFrames);
     }
-    // Connects the device and puts it into the room "arena" (the first one creates it).
+    // Puts the device into the room "arena"; the first device creates it.
     bool join(App& a) {
-        NetClient& c = NetClient::of(a);
-        {
-            AppScope s(a);
-            if (!c.ConnectUsingSettings()) return false;
-        }
-        if (!stepUntil([&] { return c.IsConnectedAndReady(); })) return false;
-        bool first = apps.front().get() == &a;
-        {
-            AppScope s(a);
-            if (first) c.CreateRoom("arena", RoomOptions{});
-            else c.JoinRoom("arena");
-        }
-        return stepUntil([&] { return c.InRoom(); });
+        for (size_t i = 0; i < harness.size(); ++i)
+            if (&harness.device(i) == &a) {
+                if (!harness.connect(i)) return false;
+                return i == 0 ? harness.createRoom(i, "arena", NetHarness::defaultRoom())
+                              : harness.joinRoom(i, "arena");
+            }
+        return false;
     }
     CharacterControl* spawnSoldier(App& a, Vector3 at) {
         AppScope s(a);
         GameObject* g = NetClient::of(a).Instantiate("Player", at);
         return g ? g->GetComponent<CharacterControl>() : nullptr;
     }
-    // The copy on `on` of the soldier whose view is `view`.
+    // The copy on `on` of `soldier`.
     static CharacterControl* copyOf(App& on, const CharacterControl& soldier) {
         NetView* v = NetClient::of(on).findView(soldier.pView->ViewID());
         return v ? v->gameObject().GetComponent<CharacterControl>() : nullptr;

@@ -165,6 +165,9 @@ TEST_F(TwoDevices, FacingReachesEveryPeerAndOnlyTheLatestIsStoredForLateJoiners)
         mine->Flip(false, false);  // already facing left: nothing sent
     }
     room.step(5);
+    // The handler and the sends matched the game's catalogue: nothing was refused.
+    for (App* app : {a, b})
+        for (auto& line : app->log().lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
     EXPECT_FALSE(copy->facingRight);
     EXPECT_EQ(copy->facingRightInt, -1);
     EXPECT_EQ(copy->transform().localScale().x, -1.0f);
