@@ -396,6 +396,65 @@ TEST_F(RoomService, InactivePlayerRejoinsWithinItsTimeToLive) {
     }
 }
 
+TEST_F(RoomService, LeaversObjectsStayUnlessTheRoomCleansUp) {
+    for (bool cleanup : {false, true}) {
+        SCOPED_TRACE(cleanup ? "cleans up" : "keeps");
+        NetHarness hh(netTestOptions());
+        hh.addDevice("A");
+        hh.addDevice("B");
+        RoomOptions opts = NetHarness::defaultRoom();
+        opts.CleanupCacheOnLeave = cleanup;
+        ASSERT_TRUE(hh.everyoneInRoom("room", opts));
+        {
+            AppScope s(hh.device(1));
+            GameObject* g = hh.client(1).Instantiate("Probe", {0, 0, 0});
+            g->GetComponent<NetView>()->RPC("Flip_RPC", RpcTarget::AllStored, true);
+        }
+        {
+            AppScope s(hh.device(0));
+            hh.client(0).InstantiateRoomObject("Mob", {0, 0, 0});
+        }
+        hh.step(3);
+        ASSERT_NE(hh.client(0).findView(2001), nullptr);
+        {
+            AppScope s(hh.device(1));
+            hh.client(1).LeaveRoom(false);
+        }
+        hh.step(3);
+        EXPECT_EQ(hh.client(0).findView(2001) != nullptr, !cleanup);
+        EXPECT_NE(hh.client(0).findView(kFirstRoomObjectViewId), nullptr) << "room objects never go with a player";
+        std::vector<std::string> expected = {"500:+Mob"};
+        if (!cleanup) expected = {"500:+Mob", "2001:+Probe", "2001:Flip_RPC"};  // A steps before B
+        EXPECT_EQ(hh.network().core().storedEvents("room"), expected);
+    }
+}
+
+TEST_F(RoomService, EmptyRoomLivesForItsTimeToLive) {
+    add("A");
+    add("B");
+    RoomOptions opts = NetHarness::defaultRoom();
+    opts.PlayerTtl = 0;
+    opts.EmptyRoomTtl = 2000;
+    ASSERT_TRUE(h.createRoom(0, "room", opts));
+    {
+        AppScope s(h.device(0));
+        c(0).LeaveRoom();
+    }
+    h.stepSeconds(1);
+    EXPECT_TRUE(h.network().core().hasRoom("room"));
+    EXPECT_EQ(h.network().core().inactivePlayerCount("room"), 0) << "no time-to-live, no inactive place";
+    ASSERT_TRUE(h.joinRoom(1, "room")) << "an empty room can still be joined";
+    EXPECT_TRUE(c(1).IsMasterClient());
+    {
+        AppScope s(h.device(1));
+        c(1).LeaveRoom();
+    }
+    h.stepSeconds(1.9);
+    EXPECT_TRUE(h.network().core().hasRoom("room"));
+    h.stepSeconds(0.2);
+    EXPECT_FALSE(h.network().core().hasRoom("room"));
+}
+
 TEST_F(RoomService, ConnectionFaults) {
     add("A");
     add("B");
