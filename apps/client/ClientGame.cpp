@@ -98,6 +98,8 @@ bool ClientGame::start(const Options& o) {
         Log::Error("No renderer: {}", SDL_GetError());
         return false;
     }
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0) Log::Info("Drawing with SDL's {} renderer", info.name);
     renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, BW_FONT_FILE);
     audio_ = std::make_unique<AudioOut>(settings_.volume);
 
