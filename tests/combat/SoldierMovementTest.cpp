@@ -5,6 +5,7 @@
 
 #include "ArenaFixture.hpp"
 #include "platform/physics2d/BoxCollider2D.hpp"
+#include "progression/SaveSystem.hpp"
 
 using namespace bw;
 
@@ -201,4 +202,42 @@ TEST_F(SoloArena, WalkingAcrossTheRightEdgeComesInAtTheLeft) {
     app.StepFrames(60);
     EXPECT_LT(pos().x, h.space->leftX() + 3);
     EXPECT_GT(pos().x, h.space->leftX());
+}
+
+TEST_F(SoloArena, LocalSoldierTakesTheSticksByControlSchemeAndLetsGoWhenDestroyed) {
+    // Simple control (the default record): a wide dead zone, the handle springs back, no skill ring.
+    EXPECT_EQ(h.right->DeadZone(), 0.55f);
+    EXPECT_FALSE(h.right->withStaticHandle);
+    EXPECT_EQ(h.right->PointerDowned.listenerCount(), 1u);
+    EXPECT_EQ(h.right->PointerUpped.listenerCount(), 1u);
+    EXPECT_FALSE(soldier->skillHandleImgR->activeSelf());
+    EXPECT_EQ(soldier->handleImgR.get(), GameObject::Find("Canvas/Right Joystick/Background/Handle"));
+
+    Destroy(&soldier->gameObject());
+    app.Step(kFrame);
+    EXPECT_EQ(h.right->PointerDowned.listenerCount(), 0u);
+    EXPECT_EQ(h.right->PointerUpped.listenerCount(), 0u);
+
+    SaveSystem::sv().advancedControl = true;
+    GameObject* g = app.scenes().Instantiate("Player", {0, -1, 0});
+    EXPECT_EQ(h.right->DeadZone(), 0.2f);
+    EXPECT_TRUE(h.right->withStaticHandle);
+    EXPECT_TRUE(g->GetComponent<CharacterControl>()->skillHandleImgR->activeSelf());
+}
+
+TEST_F(SoloArena, RightStickSetsTheAimAngleAndTheWeaponsFollowSmoothly) {
+    h.right->press({0, 0.8f});
+    app.Step(kFrame);
+    EXPECT_EQ(soldier->verticalStick, 72);
+    h.right->release();  // a released stick keeps the last angle
+    app.StepFrames(20);
+    EXPECT_EQ(soldier->verticalStick, 72);
+    GameObject* pivot = soldier->currentBody()->FindChild("Weapons");
+    EXPECT_NEAR(pivot->transform().localRotationZ(), 72.0f, 1e-3f);
+    h.right->press({0, -1});
+    app.Step(kFrame);
+    EXPECT_EQ(soldier->verticalStick, -90);
+    EXPECT_NEAR(pivot->transform().localRotationZ(), 72.0f, 1e-3f);  // the weapons turn from the next frame on
+    app.Step(kFrame);
+    EXPECT_NEAR(pivot->transform().localRotationZ(), 72.0f + (-90.0f - 72.0f) * 0.65f, 1e-3f);
 }

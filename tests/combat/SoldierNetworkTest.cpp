@@ -67,6 +67,7 @@ TEST_F(TwoDevices, RemoteCopyGlidesUnderThreeUnitsAndJumpsFromThree) {
         {2.0f, false, false}, {2.99f, false, false}, {3.0f, true, false}, {4.5f, true, false},
         {-2.0f, false, true}, {-3.0f, true, true},
     };
+    mine->verticalStick = -33;  // the aim angle travels with the position
     float at = -4;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "dx " << c.dx);
@@ -93,6 +94,7 @@ TEST_F(TwoDevices, RemoteCopyGlidesUnderThreeUnitsAndJumpsFromThree) {
             }
         }
         EXPECT_TRUE(near(copyX(), target));
+        EXPECT_EQ(copy->verticalStick, -33);
         at = target;
     }
 }
