@@ -247,6 +247,33 @@ TEST_F(NetViews, OfflineRoomAnswersLikeTheService) {
     EXPECT_EQ(j(1).lines, expected);
 }
 
+TEST_F(NetViews, StraightFromAnOnlineRoomIntoTheOfflineRoom) {
+    add("A");
+    add("B");
+    ASSERT_TRUE(h.everyoneInRoom());
+    j(1).lines.clear();
+    {
+        // What quick start does for single play: disconnect, go offline, make the offline room.
+        AppScope s(h.device(1));
+        c(1).Disconnect();
+        EXPECT_EQ(c(1).NetworkClientState(), ClientState::Disconnecting);
+        c(1).setOfflineMode(true);
+    }
+    ASSERT_TRUE(h.stepUntil([&] { return c(1).IsConnectedAndReady(); }));
+    {
+        AppScope s(h.device(1));
+        ASSERT_TRUE(c(1).CreateRoom("Offline room", RoomOptions{}));
+    }
+    ASSERT_TRUE(h.stepUntil([&] { return c(1).InRoom(); }));
+    EXPECT_TRUE(c(1).OfflineMode());
+    std::vector<std::string> expected = {"OnLeftRoom", "OnDisconnected(DisconnectByClientLogic)",
+                                         "OnConnectedToMaster", "OnCreatedRoom", "OnJoinedRoom props={}"};
+    EXPECT_EQ(j(1).lines, expected);
+    h.step(3);
+    EXPECT_EQ(j(0).count("OnPlayerLeftRoom(B, inactive)"), 1u) << "a disconnect keeps the place for the time-to-live";
+    EXPECT_EQ(c(0).CurrentRoom()->PlayerCount(), 2);
+}
+
 class LevelSync : public NetViews {
 protected:
     static NetHarnessOptions synced() {

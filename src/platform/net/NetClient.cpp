@@ -162,9 +162,20 @@ void NetClient::Disconnect() {
     transportUp_ = false;
     welcomed_ = false;
     offline_ = false;
+    inLobby_ = false;
+    holdForLevel_ = false;
+    afterConnect_ = AfterConnect::None;
+    bool wasInRoom = room_ != nullptr;
+    if (room_) clearRoom(false);
     state_ = ClientState::Disconnecting;
     DisconnectCause cause = app_.quitting() ? DisconnectCause::ApplicationQuit : DisconnectCause::DisconnectByClientLogic;
-    localEvents_.push_back([this, cause] { connectionLost(cause); });
+    // The callbacks come with the next delivery, as every callback does; a new connection may have started by then.
+    localEvents_.push_back([this, cause, wasInRoom] {
+        if (state_ == ClientState::Disconnecting) state_ = ClientState::Disconnected;
+        if (wasInRoom) emit([](NetCallbacks& t) { t.OnLeftRoom(); });
+        Log::Info("Disconnected from the room service: {}", toString(cause));
+        emit([&](NetCallbacks& t) { t.OnDisconnected(cause); });
+    });
 }
 
 void NetClient::setOfflineMode(bool offline) {
@@ -175,7 +186,7 @@ void NetClient::setOfflineMode(bool offline) {
             return;
         }
         offline_ = true;
-        state_ = ClientState::PeerCreated;
+        if (state_ == ClientState::Disconnecting) state_ = ClientState::Disconnected;
         startConnecting(AfterConnect::None);
         return;
     }

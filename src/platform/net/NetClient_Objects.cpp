@@ -202,7 +202,7 @@ void NetClient::serializeViews() {
     size_t used = 0;
     double now = Time();
     for (auto& [id, view] : views_) {
-        if (!view->IsMine() || !view->isActiveAndEnabled() || !view->hasObservers()) continue;
+        if (!isMine(*view) || !view->isActiveAndEnabled() || !view->hasObservers()) continue;
         if (used == s.chunks.size()) s.chunks.emplace_back();
         auto& chunk = s.chunks[used];
         chunk.viewId = id;
@@ -239,7 +239,7 @@ void NetClient::on(msg::StreamEvent& m) {
     std::vector<WireValue> values;
     for (auto& chunk : m.chunks) {
         NetView* view = findView(chunk.viewId);
-        if (!view || view->IsMine()) continue;
+        if (!view || isMine(*view)) continue;
         WireReader r(chunk.data);
         values.clear();
         while (r.ok() && !r.atEnd()) values.push_back(r.value());

@@ -10,7 +10,10 @@
 
 namespace bw {
 
-NetClient& NetView::client() const { return NetClient::of(app()); }
+NetClient& NetView::client() const {
+    if (!client_) client_ = &NetClient::of(app());
+    return *client_;
+}
 
 bool NetView::IsMine() const { return client().isMine(*this); }
 

@@ -115,6 +115,7 @@ private:
                     std::function<void(const std::vector<WireValue>&, const NetMessageInfo&)> invoke);
     NetClient& client() const;
 
+    mutable NetClient* client_ = nullptr;  // the App's client outlives its objects
     int viewId_ = 0;
     int owner_ = 0;
     int creator_ = 0;
