@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "Scenario.hpp"
 #include "content/GameComponents.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
@@ -77,7 +78,9 @@ int main(int argc, char** argv) {
     uint32_t seed = 1;
     bool trace = false;
     bool quiet = false;
+    std::string scenarioFile;
     cli.add_option("--scene", scene, "scene name to load (as in assets/scenes)");
+    cli.add_option("--scenario", scenarioFile, "run a JSON scenario of devices in one room (see README)");
     cli.add_option("--frames", frames, "frames to step at 1/60 s")->check(CLI::NonNegativeNumber);
     cli.add_option("--seed", seed, "seed of the shared random generator");
     cli.add_flag("--trace", trace, "print one JSON line per frame");
@@ -87,6 +90,17 @@ int main(int argc, char** argv) {
 #endif
     CLI11_PARSE(cli, argc, argv);
     if (cli.get_subcommands().empty()) {
+        if (!scenarioFile.empty()) {
+            bw::sim::Scenario sc;
+            std::string error;
+            if (!bw::sim::loadScenarioFile(scenarioFile, sc, error)) {
+                std::fprintf(stderr, "brasswick-sim: %s\n", error.c_str());
+                return 2;
+            }
+            if (cli.count("--seed")) sc.seed = seed;
+            if (cli.count("--frames")) sc.frames = frames;
+            return bw::sim::runScenario(sc, quiet, stdout);
+        }
         if (scene.empty()) {
             std::fprintf(stderr, "brasswick-sim: give --scene NAME (see --help)\n");
             return 2;

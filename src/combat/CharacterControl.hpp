@@ -126,6 +126,25 @@ private:
     std::vector<GameObject*> weaponPivots_;  // each body's "Weapons", turned to the aim angle
     int downedSub_ = 0, uppedSub_ = 0;
     Ref<Joystick> subscribedStick_;
+
+    // Each concern below keeps its own fields and methods in its own section and .cpp file, and registers its
+    // remote calls from its bind function (called by bindNetwork). Every section opens with its access.
+
+    // ---- Weapons, ammunition and reload (CharacterControl_Weapons.cpp) ----
+private:
+    void bindWeaponCalls();
+
+    // ---- Aiming, firing and punching (CharacterControl_Firing.cpp) ----
+private:
+    void bindFiringCalls();
+
+    // ---- Skills (CharacterControl_Skills.cpp) ----
+private:
+    void bindSkillCalls();
+
+    // ---- Health, hits, death and respawn (CharacterControl_Health.cpp) ----
+private:
+    void bindHealthCalls();
 };
 
 }  // namespace bw

@@ -28,7 +28,12 @@ int CharacterControl::TeamID() const {
 void CharacterControl::setTeamID(int value) { Log::Warning("You want ot set TEAM ID?: {}", value); }
 
 void CharacterControl::bindNetwork() {
-    if (pView) pView->registerCall(kFlipCall, this, &CharacterControl::Flip_RPC);
+    if (!pView) return;
+    pView->registerCall(kFlipCall, this, &CharacterControl::Flip_RPC);
+    bindWeaponCalls();
+    bindFiringCalls();
+    bindSkillCalls();
+    bindHealthCalls();
 }
 
 void CharacterControl::Flip(bool newFacingRight, bool ignoreRules) {
@@ -77,7 +82,5 @@ void CharacterControl::DeveloperKey() {
     if (owner) owner->SetCustomProperties({{std::string(PlayerProps::TeamID), WireValue(static_cast<int32_t>(TeamID() + 1))}});
 }
 
-// Firing on release joins here with the aiming code.
-void CharacterControl::JoystickR_PointerUpped() {}
 
 }  // namespace bw

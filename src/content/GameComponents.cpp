@@ -3,7 +3,9 @@
 #include "content/CombatComponents.hpp"
 #include "content/DemoMover.hpp"
 #include "core/GameData.hpp"
+#include "match/GameManager.hpp"
 #include "platform/engine/ComponentRegistry.hpp"
+#include "platform/net/NetView.hpp"
 #include "platform/physics2d/Physics2DComponents.hpp"
 #include "progression/ExFill.hpp"
 #include "progression/RemoteConfig.hpp"
@@ -14,6 +16,8 @@ namespace bw {
 void registerGameComponents(ComponentRegistry& r) {
     registerPhysics2DComponents(r);
     registerCombatComponents(r);
+    r.add<NetView>("NetView");
+    r.add<GameManager>("GameManager");
     r.add<DemoMover>("DemoMover");
     r.add<SaveSystem>("SaveSystem");
     r.add<ExFill>("ExFill");

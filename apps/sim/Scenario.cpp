@@ -1,0 +1,286 @@
+#include "Scenario.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "combat/CharacterControl.hpp"
+#include "content/GameComponents.hpp"
+#include "core/NetMessages.hpp"
+#include "platform/anim/Animator.hpp"
+#include "platform/engine/App.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/SceneManager.hpp"
+#include "platform/net/InProcessNetwork.hpp"
+#include "platform/net/NetClient.hpp"
+#include "platform/net/NetPlayer.hpp"
+#include "platform/net/NetView.hpp"
+#include "platform/ui/Joystick.hpp"
+
+namespace bw::sim {
+
+using json = nlohmann::json;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr const char* kRoomName = "scenario";
+
+struct Bad {
+    std::string where, what;
+};
+
+Vector2 vec2(const json& v, const std::string& where) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) throw Bad{where, "must be [x, y]"};
+    float x = v[0].get<float>(), y = v[1].get<float>();
+    if (!std::isfinite(x) || !std::isfinite(y)) throw Bad{where, "must be finite"};
+    return {x, y};
+}
+
+double number(const json& j, const char* key, double def, const std::string& where, double lo, double hi) {
+    if (!j.contains(key)) return def;
+    const json& v = j[key];
+    if (!v.is_number()) throw Bad{where + "." + key, "must be a number"};
+    double d = v.get<double>();
+    if (!(d >= lo && d <= hi)) throw Bad{where + "." + key, fmt::format("must be between {} and {}", lo, hi)};
+    return d;
+}
+
+}  // namespace
+
+bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        error = fmt::format("malformed JSON at byte {}: {}", e.byte, e.what());
+        return false;
+    }
+    try {
+        if (!j.is_object()) throw Bad{"(top)", "must be an object"};
+        Scenario s;
+        if (j.contains("scene")) {
+            if (!j["scene"].is_string()) throw Bad{"scene", "must be a scene name"};
+            s.scene = j["scene"].get<std::string>();
+        }
+        s.seed = static_cast<uint32_t>(number(j, "seed", 1, "", 0, 4294967295.0));
+        s.frames = static_cast<int>(number(j, "frames", 600, "", 0, 60 * 60 * 60));
+        s.latency = number(j, "latencyMs", 0, "", 0, 5000) / 1000.0;
+        if (!j.contains("devices") || !j["devices"].is_array()) throw Bad{"devices", "must be a list of 1 to 4 devices"};
+        const json& devs = j["devices"];
+        if (devs.empty() || devs.size() > 4) throw Bad{"devices", "must hold 1 to 4 devices"};
+        for (size_t i = 0; i < devs.size(); ++i) {
+            std::string w = fmt::format("devices[{}]", i);
+            const json& d = devs[i];
+            if (!d.is_object()) throw Bad{w, "must be an object"};
+            ScenarioDevice dev;
+            dev.nickname = fmt::format("Player{}", i + 1);
+            if (d.contains("nickname")) {
+                if (!d["nickname"].is_string() || d["nickname"].get<std::string>().empty())
+                    throw Bad{w + ".nickname", "must be a non-empty string"};
+                dev.nickname = d["nickname"].get<std::string>();
+            }
+            for (auto& other : s.devices)
+                if (other.nickname == dev.nickname) throw Bad{w + ".nickname", "is used twice"};
+            dev.joinAt = number(d, "joinAt", 0, w, 0, 3600);
+            if (d.contains("spawn")) {
+                dev.spawn = vec2(d["spawn"], w + ".spawn");
+                dev.hasSpawn = true;
+            }
+            if (d.contains("inputs")) {
+                if (!d["inputs"].is_array()) throw Bad{w + ".inputs", "must be a list"};
+                for (size_t k = 0; k < d["inputs"].size(); ++k) {
+                    const json& in = d["inputs"][k];
+                    std::string iw = fmt::format("{}.inputs[{}]", w, k);
+                    if (!in.is_object()) throw Bad{iw, "must be an object"};
+                    ScenarioInput si;
+                    si.at = number(in, "at", 0, iw, 0, 3600);
+                    int kinds = 0;
+                    for (const char* stick : {"left", "right"}) {
+                        if (!in.contains(stick)) continue;
+                        ++kinds;
+                        si.kind = stick[0] == 'l' ? ScenarioInput::Kind::LeftStick : ScenarioInput::Kind::RightStick;
+                        if (in[stick].is_null()) si.releaseStick = true;
+                        else si.value = vec2(in[stick], iw + "." + stick);
+                    }
+                    for (const char* b : {"press", "release"}) {
+                        if (!in.contains(b)) continue;
+                        ++kinds;
+                        if (!in[b].is_string()) throw Bad{iw + "." + b, "must be a button name"};
+                        si.kind = b[0] == 'p' ? ScenarioInput::Kind::Press : ScenarioInput::Kind::Release;
+                        si.button = in[b].get<std::string>();
+                    }
+                    if (kinds != 1) throw Bad{iw, "needs exactly one of left, right, press, release"};
+                    dev.inputs.push_back(si);
+                }
+                std::stable_sort(dev.inputs.begin(), dev.inputs.end(),
+                                 [](const ScenarioInput& a, const ScenarioInput& b) { return a.at < b.at; });
+            }
+            s.devices.push_back(std::move(dev));
+        }
+        out = std::move(s);
+        return true;
+    } catch (const Bad& b) {
+        error = b.where + ": " + b.what;
+    } catch (const json::exception& e) {
+        error = e.what();
+    }
+    return false;
+}
+
+bool loadScenarioFile(const std::string& path, Scenario& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be opened";
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (!parseScenario(ss.str(), out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+struct Device {
+    const ScenarioDevice* spec = nullptr;
+    std::unique_ptr<App> app;
+    enum class Stage { Waiting, Connecting, Joining, Playing } stage = Stage::Waiting;
+    size_t nextInput = 0;
+    Ref<Joystick> left, right;
+    Ref<GameObject> soldier;
+};
+
+std::string soldierLine(const CharacterControl& cc) {
+    const GameObject& g = cc.gameObject();
+    Vector3 p = g.transform().position();
+    const NetView* view = g.GetComponent<NetView>();
+    const NetPlayer* owner = view ? view->Owner() : nullptr;
+    std::string state;
+    if (GameObject* body = cc.currentBody())
+        if (auto* a = body->GetComponent<Animator>()) state = a->currentState(0);
+    return fmt::format(R"({{"name":"{}","owner":"{}","actor":{},"mine":{},"x":{:.4f},"y":{:.4f},"facing":{},"aim":{},"state":"{}"}})",
+                       g.name, owner ? owner->NickName() : "", view ? view->OwnerActorNr() : 0,
+                       view && view->IsMine() ? "true" : "false", p.x, p.y, cc.facingRightInt, cc.verticalStick,
+                       state);
+}
+
+}  // namespace
+
+int runScenario(const Scenario& sc, bool quiet, std::FILE* out) {
+    InProcessNetwork net;
+    net.setLatency(sc.latency);
+    std::vector<Device> devices(sc.devices.size());
+    for (size_t i = 0; i < devices.size(); ++i) {
+        Device& d = devices[i];
+        d.spec = &sc.devices[i];
+        AppConfig cfg;
+        cfg.name = d.spec->nickname;
+        cfg.seed = sc.seed + static_cast<uint32_t>(i);
+        cfg.echoLog = !quiet;
+        cfg.registerComponents = registerGameComponents;
+        d.app = std::make_unique<App>(cfg);
+        AppScope scope(*d.app);
+        net.attach(*d.app);
+        NetClient& c = NetClient::of(*d.app);
+        NetMessages::install(c);
+        c.setNickName(d.spec->nickname);
+        c.AuthUserId = "sim-" + d.spec->nickname;
+        if (!d.app->scenes().loadSceneNow(sc.scene)) {
+            std::fprintf(stderr, "brasswick-sim: scene '%s' could not be loaded\n", sc.scene.c_str());
+            return 1;
+        }
+    }
+
+    bool roomMade = false;
+    std::string line;
+    int64_t warnings = 0;
+    for (int frame = 1; frame <= sc.frames; ++frame) {
+        double t = (frame - 1) * static_cast<double>(kFrame);
+        for (size_t i = 0; i < devices.size(); ++i) {
+            Device& d = devices[i];
+            AppScope scope(*d.app);
+            NetClient& c = NetClient::of(*d.app);
+            switch (d.stage) {
+                case Device::Stage::Waiting:
+                    if (t >= d.spec->joinAt && c.ConnectUsingSettings()) d.stage = Device::Stage::Connecting;
+                    break;
+                case Device::Stage::Connecting:
+                    if (!c.IsConnectedAndReady()) break;
+                    if (!roomMade) {
+                        RoomOptions o;
+                        o.MaxPlayers = 4;
+                        o.PlayerTtl = 60000;
+                        if (c.CreateRoom(kRoomName, o)) roomMade = true, d.stage = Device::Stage::Joining;
+                    } else if (c.JoinRoom(kRoomName)) {
+                        d.stage = Device::Stage::Joining;
+                    }
+                    break;
+                case Device::Stage::Joining:
+                    if (c.InRoom()) {
+                        Vector2 at = d.spec->hasSpawn ? d.spec->spawn
+                                                      : Vector2{-12.0f + 7.0f * static_cast<float>(i), -1.5f};
+                        d.soldier = c.Instantiate("Player", {at.x, at.y, 0});
+                        if (GameObject* s = GameObject::Find("Canvas/Left Joystick")) d.left = s->GetComponent<Joystick>();
+                        if (GameObject* s = GameObject::Find("Canvas/Right Joystick")) d.right = s->GetComponent<Joystick>();
+                        d.stage = Device::Stage::Playing;
+                    } else if (c.NetworkClientState() == ClientState::ConnectedToMasterServer) {
+                        d.stage = Device::Stage::Connecting;  // the join failed: try again
+                    }
+                    break;
+                case Device::Stage::Playing:
+                    while (d.nextInput < d.spec->inputs.size() && d.spec->inputs[d.nextInput].at <= t) {
+                        const ScenarioInput& in = d.spec->inputs[d.nextInput++];
+                        Joystick* stick = in.kind == ScenarioInput::Kind::LeftStick    ? d.left.get()
+                                          : in.kind == ScenarioInput::Kind::RightStick ? d.right.get()
+                                                                                        : nullptr;
+                        if (in.kind == ScenarioInput::Kind::Press || in.kind == ScenarioInput::Kind::Release) {
+                            Log::Warning("Scenario: button '{}' is not wired to the soldier yet", in.button);
+                        } else if (!stick) {
+                            Log::Warning("Scenario: the scene has no stick for that input");
+                        } else if (in.releaseStick) {
+                            stick->release();
+                        } else if (!stick->InInteraction()) {
+                            stick->press(in.value);
+                        } else {
+                            stick->move(in.value);
+                        }
+                    }
+                    break;
+            }
+        }
+        net.advance(kFrame);
+        for (auto& d : devices) d.app->Step(kFrame);
+
+        for (auto& d : devices) {
+            line.clear();
+            line += fmt::format(R"({{"frame":{},"device":"{}","inRoom":{},"soldiers":[)", frame, d.spec->nickname,
+                                NetClient::of(*d.app).InRoom() ? "true" : "false");
+            bool first = true;
+            for (auto& r : d.app->scenes().roots()) {
+                const CharacterControl* cc = r->GetComponent<CharacterControl>();
+                if (!cc || !r->activeInHierarchy()) continue;
+                if (!first) line += ",";
+                first = false;
+                line += soldierLine(*cc);
+            }
+            line += "]}\n";
+            std::fwrite(line.data(), 1, line.size(), out);
+        }
+    }
+    for (auto& d : devices)
+        for (auto& l : d.app->log().lines()) warnings += l.level != LogLevel::Info;
+    std::fprintf(out, "{\"summary\":{\"scene\":\"%s\",\"frames\":%d,\"devices\":%zu,\"warningsAndErrors\":%lld}}\n",
+                 sc.scene.c_str(), sc.frames, devices.size(), static_cast<long long>(warnings));
+    return 0;
+}
+
+}  // namespace bw::sim

@@ -1,0 +1,45 @@
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Math.hpp"
+
+namespace bw::sim {
+
+// One scripted input: a stick value from a time on (null releases the stick), or a button press or release.
+struct ScenarioInput {
+    enum class Kind { LeftStick, RightStick, Press, Release };
+    double at = 0;
+    Kind kind = Kind::LeftStick;
+    bool releaseStick = false;
+    Vector2 value{};
+    std::string button;
+};
+
+struct ScenarioDevice {
+    std::string nickname;
+    double joinAt = 0;
+    bool hasSpawn = false;
+    Vector2 spawn{};
+    std::vector<ScenarioInput> inputs;  // sorted by time
+};
+
+// A headless match: a scene, up to four devices joining one room over the in-process network, their inputs.
+struct Scenario {
+    std::string scene = "Game map_0";
+    uint32_t seed = 1;
+    int frames = 600;
+    double latency = 0;  // one-way, seconds
+    std::vector<ScenarioDevice> devices;
+};
+
+// False with a message naming the field when the document is not a valid scenario.
+bool parseScenario(const std::string& text, Scenario& out, std::string& error);
+bool loadScenarioFile(const std::string& path, Scenario& out, std::string& error);
+
+// Runs it and writes one JSON line per frame per device to `out`, then a summary line. Returns an exit code.
+int runScenario(const Scenario& scenario, bool quiet, std::FILE* out);
+
+}  // namespace bw::sim

@@ -1,0 +1,7 @@
+#include "combat/CharacterControl.hpp"
+
+namespace bw {
+
+void CharacterControl::bindHealthCalls() {}
+
+}  // namespace bw
