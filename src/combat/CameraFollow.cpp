@@ -1,6 +1,7 @@
 #include "combat/CameraFollow.hpp"
 
 #include "combat/CharacterControl.hpp"
+#include "match/GameManager.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/FieldReader.hpp"
 #include "platform/engine/SceneManager.hpp"
@@ -71,6 +72,11 @@ void CameraFollow::SetPosition() {
     pos.y = clampY(pp.y + offset.y + addOffset.y + joystickOffset.y);
     transform().setPosition(pos);
     targetPos = pos;
+}
+
+bool CameraFollow::freezeRunning() {
+    GameManager* gm = GameManager::inst();
+    return gm && gm->freezeTime;
 }
 
 void CameraFollow::FindPlayer() {

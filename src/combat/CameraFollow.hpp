@@ -1,6 +1,4 @@
 #pragma once
-#include <functional>
-
 #include "platform/engine/Component.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Math.hpp"
@@ -37,10 +35,8 @@ public:
     Vector2 followTarget() const;
     // Facing of the followed soldier (for a bare object, the sign of its x scale, which turning sets).
     bool playerFacesRight() const;
-    // A time freeze is running: the camera holds. The match manager, which owns the freeze, answers
-    // through `freezeQuery`; without one nothing freezes.
-    bool freezeRunning() const { return freezeQuery && freezeQuery(); }
-    std::function<bool()> freezeQuery;
+    // A time freeze is running (the match manager's flag): the camera holds.
+    static bool freezeRunning();
 
     void Deserialize(const FieldReader& f) override;
 

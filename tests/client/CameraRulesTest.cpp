@@ -3,6 +3,7 @@
 #include "arena/CyclicSpace.hpp"
 #include "arena/CyclicSpaceView.hpp"
 #include "combat/CameraFollow.hpp"
+#include "match/GameManager.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/ComponentRegistry.hpp"
 #include "platform/engine/GameObject.hpp"
@@ -170,8 +171,8 @@ namespace bw {
 namespace {
 
 TEST_F(CameraRules, TheCameraHoldsWhileTimeIsFrozen) {
-    bool frozen = false;
-    cam->freezeQuery = [&] { return frozen; };
+    auto* gm = app->scenes().createObject("GameManager")->AddComponent<GameManager>();
+    bool& frozen = gm->freezeTime;
     place(0, 2);
     cam->SetPosition();
     app->Step(1.0f / 60.0f);
