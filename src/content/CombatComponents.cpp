@@ -1,6 +1,7 @@
 #include "content/CombatComponents.hpp"
 
 #include "arena/CyclicSpace.hpp"
+#include "arena/SpawnMobs.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/TargetAI.hpp"
 #include "platform/anim/Animator.hpp"
@@ -15,6 +16,7 @@ void registerCombatComponents(ComponentRegistry& r) {
     r.add<CharacterControl>("CharacterControl");
     r.add<TargetAI>("TargetAI");
     r.add<CyclicSpace>("CyclicSpace");
+    r.add<SpawnMobs>("SpawnMobs");
     r.add<Joystick>("Joystick");
     r.add<Animator>("Animator");
     r.add<ParticleSystem>("ParticleSystem");
