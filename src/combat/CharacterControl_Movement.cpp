@@ -3,6 +3,7 @@
 #include "arena/CyclicSpace.hpp"
 #include "combat/CharacterControl.hpp"
 #include "core/GameData.hpp"
+#include "match/GameManager.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/anim/ParticleSystem.hpp"
 #include "platform/engine/App.hpp"
@@ -45,6 +46,8 @@ void CharacterControl::Deserialize(const FieldReader& f) {
         else Log::Warning("CharacterControl: plChar must be 1..5, not {}", c);
     }
     f.read("characterGroups", characterGroups);
+    deserializeWeapons(f);
+    deserializeFiring(f);
 }
 
 GameObject* CharacterControl::currentBody() const {
@@ -80,8 +83,10 @@ void CharacterControl::pauseBodyEmitters(bool pause) {
     }
 }
 
-// The match manager's time freeze is not part of the arena yet: nothing freezes the soldier.
-bool CharacterControl::timeFrozenForMe() const { return false; }
+bool CharacterControl::timeFrozenForMe() const {
+    GameManager* gm = GameManager::inst();
+    return gm && gm->freezeTime && !OwnerOfFreeze;
+}
 
 bool CharacterControl::advancedControl() const { return SaveSystem::sv().advancedControl; }
 
@@ -156,10 +161,15 @@ void CharacterControl::OnDestroy() {
         r->PointerUpped.RemoveListener(uppedSub_);
     }
     subscribedStick_.reset();
+    releaseSkillSticks();
 }
 
 void CharacterControl::Start() {
-    // Showing the second weapon, the first skill cool-down and the first spawn join here.
+    // Showing the second weapon joins here.
+    if (!isLocal()) return;
+    startSkills();
+    // A soldier outside a match (a bare template in a test scene) keeps the place it was put at.
+    if (GameManager::inst()) StartCoroutine(RandomSpawn(1));
 }
 
 void CharacterControl::beforeEdgeWrap() { pauseBodyEmitters(true); }
@@ -211,7 +221,7 @@ void CharacterControl::Update() {
         joystickOffset = {Mathf::Clamp(h, -0.7f, 0.7f) * scopeModificator,
                           Mathf::Clamp(v, -kMaxJoystickOffsetY, kMaxJoystickOffsetY)};
     }
-    // Step 11: aiming and firing decisions join here.
+    FireDecision();
     DeveloperKey();
     GameplayTutorialTrigger();
 }
@@ -293,7 +303,8 @@ void CharacterControl::followStream(float dt) {
 void CharacterControl::FixedUpdate() {
     if (!isLocal() || isDead || timeFrozenForMe()) return;
     Facing();
-    // The aim-marker colour and the surroundings probes (pick-ups, service zones, trigger zones) join here.
+    AimMarkerColour();
+    // The surroundings probes (pick-ups, service zones, trigger zones) join here.
 }
 
 void CharacterControl::Facing() {

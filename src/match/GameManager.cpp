@@ -1,5 +1,10 @@
 #include "match/GameManager.hpp"
 
+#include <algorithm>
+
+#include "combat/CharacterControl.hpp"
+#include "combat/PlayerData.hpp"
+#include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/ui/Joystick.hpp"
@@ -25,6 +30,17 @@ void GameManager::Deserialize(const FieldReader& f) {
     f.read("moneyCount", moneyCount);
     f.read("bulletPref", bulletPref);
     f.read("gaussBulletPref", gaussBulletPref);
+    GameObject* o = nullptr;
+    if (f.read("takeWeaponBtn", o)) takeWeaponBtn = o;
+    if (f.read("reloadWeaponBtn", o)) reloadWeaponBtn = o;
+    if (f.read("veryFuncBtn", o)) veryFuncBtn = o;
+    if (f.read("Aim", o)) Aim = o;
+    AudioSource* as = nullptr;
+    if (f.readComponent("audioSource", as)) audioSource = as;
+    f.read("audioMoneyUp", audioMoneyUp);
+    f.read("audioMoneyInvestitation", audioMoneyInvestitation);
+    f.read("audioMoneyMiss", audioMoneyMiss);
+    f.read("audioBulletHitTarget", audioBulletHitTarget);
 }
 
 void GameManager::Awake() {
@@ -36,6 +52,7 @@ void GameManager::Awake() {
         if (GameObject* g = GameObject::Find(c + "/Left Joystick")) joystickLeft = g->GetComponent<Joystick>();
         if (GameObject* g = GameObject::Find(c + "/Right Joystick")) joystickRight = g->GetComponent<Joystick>();
     }
+    if (!audioSource) audioSource = gameObject().GetComponent<AudioSource>();
 }
 
 void GameManager::OnDestroy() {
@@ -43,12 +60,66 @@ void GameManager::OnDestroy() {
     if (st.inst == this) st.inst = nullptr;
 }
 
-void GameManager::UpdateAmmoUI() {}
-void GameManager::UpdateHPBar() {}
+void GameManager::UpdateAmmoUI() {
+    CharacterControl* cc = myCharacterControl;
+    if (!cc || cc->maxAmmoPerMagazine <= 0) {
+        ammoText.clear();
+        ammoMaxText.clear();
+        return;
+    }
+    ammoText = std::to_string(std::max<int>(cc->activeAmmo(), 0));
+    ammoMaxText = std::to_string(cc->activeMaxAmmo());
+}
+
+void GameManager::ShowHP(int hp, int extra) {
+    float x = static_cast<float>(hp) / 300.0f;
+    hpFill = x;
+    hpFillUpper = extra + 200 != 0 ? static_cast<float>(hp - 300) / static_cast<float>(extra + 200) : 0.0f;
+    if (x < 0.4f) {
+        hpAdditiveRedShown = true;
+        hpAdditiveRedFill = x;
+        float y = x / 2;
+        hpColor = {1, y, y, 1};
+        hpOutlineColor = {1, y, y, 0.6f};
+        almostDead = true;
+    } else {
+        hpAdditiveRedShown = false;
+        hpColor = Color::white();
+        hpOutlineColor = {0.4509804f, 0.8156863f, 0.9568627f, 0.1960784f};
+        almostDead = false;
+    }
+}
+
+void GameManager::UpdateHPBar() {
+    CharacterControl* cc = myCharacterControl;
+    if (!cc) return;
+    ShowHP(cc->HP(), cc->playerData ? cc->playerData->addHP : 0);
+}
 
 void GameManager::EndGame() {
+    if (GameOver) return;
     ++endGameCalls;
     GameOver = true;
+}
+
+void GameManager::SetVeryFuncBtn(uint8_t State) { stateOfButton = State; }
+
+void GameManager::OnVeryFuncBtn() {
+    CharacterControl* cc = myCharacterControl;
+    if (!cc || !cc->isLocal()) return;
+    if (stateOfButton == 1) cc->ChangeWeapon();
+}
+
+void GameManager::reloadWeapon() {
+    CharacterControl* cc = myCharacterControl;
+    if (!cc) return;
+    if (cc->activeAmmo() >= 0 && cc->activeMaxAmmo() > 0) cc->startReload();
+}
+
+void GameManager::RefreshTop(bool) { ++topRefreshes; }
+
+void GameManager::PlaySound(const std::string& clip) {
+    if (AudioSource* as = audioSource.get()) as->PlayOneShot(clip);
 }
 
 }  // namespace bw

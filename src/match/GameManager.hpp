@@ -6,13 +6,16 @@
 #include "platform/engine/Component.hpp"
 #include "platform/engine/Object.hpp"
 #include "platform/engine/Prefab.hpp"
+#include "platform/ui/Color.hpp"
 
 namespace bw {
 
+class AudioSource;
 class CharacterControl;
 class PlayerData;
 class Joystick;
 class GameObject;
+class Shop;
 
 // The match manager of the current arena (one per arena scene, reached through inst()). This holds what the
 // soldier reads and writes during a fight; the match flow itself (clock, joining, leaving) grows here later.
@@ -29,7 +32,7 @@ public:
     bool GameOver = false;
     bool playerIsImmortal = true;
     bool freezeTime = false;
-    float curretTime = 0;  // elapsed seconds in single play, remaining seconds online
+    float curretTime = 240;  // elapsed seconds in single play, remaining seconds online
 
     std::vector<PlayerData*> players;  // in the order added
     CharacterControl* myCharacterControl = nullptr;
@@ -37,6 +40,8 @@ public:
 
     int countOfDeads = 0;
     int countOfSpawnForMoney = 0;
+    int countOfMobsKillsQuest3 = 0;
+    int countOfPlayersKillsQuest3 = 0;
 
     // Reconnection cache.
     int16_t cachedMoney = 0;
@@ -53,14 +58,51 @@ public:
     Ref<Joystick> joystickLeft;
     Ref<Joystick> joystickRight;
 
-    // Read-outs the interface shows (the interface itself comes later): ammunition and health.
-    std::string ammoText;
-    float hpFill = 1;
+    // Interface objects the soldier shows and hides (scene references; any may be missing).
+    Ref<GameObject> takeWeaponBtn;
+    Ref<GameObject> reloadWeaponBtn;
+    Ref<GameObject> veryFuncBtn;
+    Ref<GameObject> Aim;  // the aim marker
+    Ref<AudioSource> audioSource;  // the manager's own sounds (money up, money spent, ...)
+    std::string audioMoneyUp = "MoneyUp";
+    std::string audioMoneyInvestitation = "MoneyInvestitation";
+    std::string audioMoneyMiss = "MoneyMiss";
+    std::string audioBulletHitTarget = "BulletHitTarget";
+
+    // The context button: 1 change weapon, 2 heal from the shop, 3 throw the weapon away.
+    uint8_t stateOfButton = 1;
+    // The object of the service zone the soldier stands at, for throwing a weapon away.
+    Ref<GameObject> ObjectInVeiw;
+
+    // Read-outs of the interface (drawn by the client; asserted by tests).
+    std::string ammoText;     // loaded rounds of the gun in hand
+    std::string ammoMaxText;  // its reserve
+    float hpFill = 1;         // the main health bar
+    float hpFillUpper = 0;    // health above 300, on the second layer
+    bool hpAdditiveRedShown = false;
+    float hpAdditiveRedFill = 0;
+    Color hpColor = Color::white();
+    Color hpOutlineColor{0.4509804f, 0.8156863f, 0.9568627f, 0.1960784f};
+    bool almostDead = false;
+    int16_t moneyCounterTarget = 0;  // the value the money counter counts to
+    int topRefreshes = 0;            // times the top-players panel was asked to refresh
     int endGameCalls = 0;
 
     void UpdateAmmoUI();
     void UpdateHPBar();
+    // The health bar for `hp` with bonus health `extra`.
+    void ShowHP(int hp, int extra);
+    // Marks the match over (once); the end-of-match rewards come with the match flow.
     void EndGame();
+
+    void SetVeryFuncBtn(uint8_t State);
+    void OnVeryFuncBtn();
+    // The reload button.
+    void reloadWeapon();
+    // The top-players panel re-ranks (drawn by the scoreboard).
+    void RefreshTop(bool animate);
+    // Plays one of the manager's sounds once.
+    void PlaySound(const std::string& clip);
 
     void Deserialize(const FieldReader& f) override;
 

@@ -1,0 +1,86 @@
+#include "arena/Shop.hpp"
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/App.hpp"
+#include "platform/engine/FieldReader.hpp"
+#include "platform/engine/GameObject.hpp"
+
+namespace bw {
+
+namespace {
+struct ShopState {
+    Shop* inst = nullptr;
+};
+
+bool toPrices(const std::vector<int>& in, std::vector<int16_t>& out, const std::string& where) {
+    std::vector<int16_t> prices;
+    prices.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] < 0 || in[i] > 32767) {
+            Log::Warning("Shop: price {} of weapon {} in {} is not a 16-bit amount; the list is not used", in[i], i,
+                         where);
+            return false;
+        }
+        prices.push_back(static_cast<int16_t>(in[i]));
+    }
+    out = std::move(prices);
+    return true;
+}
+}  // namespace
+
+Shop* Shop::inst() {
+    App* app = App::currentOrNull();
+    return app ? app->state<ShopState>().inst : nullptr;
+}
+
+void Shop::Deserialize(const FieldReader& f) {
+    f.read("pricesFile", pricesFile);
+    std::vector<int> prices;
+    if (f.read("pricesOfWeapons", prices)) pricesFromScene_ = toPrices(prices, pricesOfWeapons, gameObject().name);
+}
+
+void Shop::Awake() {
+    app().state<ShopState>().inst = this;
+    if (!pricesFromScene_) loadPrices();
+}
+
+void Shop::OnDestroy() {
+    auto& st = app().state<ShopState>();
+    if (st.inst == this) st.inst = nullptr;
+}
+
+void Shop::loadPrices() {
+    if (pricesFile.empty()) return;
+    auto path = app().assetsDir() / pricesFile;
+    std::ifstream in(path);
+    if (!in) {
+        Log::Warning("Shop: {} cannot be read; every weapon is priced 0", path.string());
+        return;
+    }
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("pricesOfWeapons") ||
+        !doc["pricesOfWeapons"].is_array()) {
+        Log::Warning("Shop: {} holds no \"pricesOfWeapons\" list; every weapon is priced 0", path.string());
+        return;
+    }
+    std::vector<int> prices;
+    for (const auto& v : doc["pricesOfWeapons"]) {
+        if (!v.is_number_integer()) {
+            Log::Warning("Shop: {} has a price that is not a whole number; every weapon is priced 0", path.string());
+            return;
+        }
+        prices.push_back(v.get<int>());
+    }
+    toPrices(prices, pricesOfWeapons, path.string());
+}
+
+int16_t Shop::priceOf(int id) const {
+    if (id >= 0 && static_cast<size_t>(id) < pricesOfWeapons.size()) return pricesOfWeapons[static_cast<size_t>(id)];
+    Log::Warning("Shop: no price for weapon {}", id);
+    return 0;
+}
+
+}  // namespace bw

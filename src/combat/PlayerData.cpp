@@ -1,0 +1,412 @@
+#include "combat/PlayerData.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "combat/CharacterControl.hpp"
+#include "core/GameData.hpp"
+#include "match/GameManager.hpp"
+#include "platform/anim/Animator.hpp"
+#include "platform/audio/AudioSource.hpp"
+#include "platform/engine/App.hpp"
+#include "platform/engine/FieldReader.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/SceneManager.hpp"
+#include "platform/net/NetClient.hpp"
+#include "platform/net/NetPlayer.hpp"
+#include "platform/net/NetRoom.hpp"
+#include "platform/net/NetView.hpp"
+#include "progression/GPGManager.hpp"
+#include "progression/SaveSystem.hpp"
+
+namespace bw {
+
+namespace {
+constexpr std::string_view kUpdatePlayerDataCall = "UpdatePlayerData";
+constexpr std::string_view kUpdateMoneyCall = "UpdateMoney";
+constexpr std::string_view kUpdateWeaponCall = "UpdateWeapon";
+constexpr int16_t kStartingMoney = 40;
+const Vector3 kHiddenPosition{0, -7, 0};
+
+int16_t toShort(int v) {
+    if (v < -32768 || v > 32767) {
+        Log::Warning("PlayerData: {} does not fit 16 bits; clamped", v);
+        v = std::clamp(v, -32768, 32767);
+    }
+    return static_cast<int16_t>(v);
+}
+}  // namespace
+
+void PlayerData::Deserialize(const FieldReader& f) {
+    int v = 0;
+    if (f.read("setMoney", v)) setMoneyValue = toShort(v);
+    if (f.read("plChar", v)) {
+        if (v >= 1 && v <= 5) plChar = static_cast<uint8_t>(v);
+        else Log::Warning("PlayerData: plChar must be 1..5, not {}", v);
+    }
+    f.read("nickname", nickname);
+    f.read("rank", rank);
+    f.read("weaponCount", weaponCount);
+}
+
+bool PlayerData::isOwner() const { return pView == nullptr || pView->IsMine(); }
+
+bool PlayerData::ownerPresent() const {
+    if (!pView || pView->IsRoomView()) return true;
+    NetPlayer* owner = pView->Owner();
+    return owner && !owner->IsInactive();
+}
+
+int PlayerData::TeamID() const {
+    if (characterControl) return characterControl->TeamID();
+    NetPlayer* owner = pView ? pView->Owner() : nullptr;
+    if (!owner) return -1;
+    int32_t team = 0;
+    owner->CustomProperties().tryGet("TeamID", team);
+    return team;
+}
+
+void PlayerData::Awake() {
+    pView = gameObject().GetComponent<NetView>();
+    characterControl = gameObject().GetComponent<CharacterControl>();
+    if (!characterControl) return;  // a bot
+    characterControl->playerData = this;
+    if (pView) {
+        pView->registerCall(kUpdatePlayerDataCall, this, &PlayerData::UpdatePlayerData);
+        pView->registerCall(kUpdateMoneyCall, this, &PlayerData::UpdateMoney);
+        pView->registerCall(kUpdateWeaponCall, this, &PlayerData::UpdateWeapon);
+    }
+    GameManager* gm = GameManager::inst();
+    if (isOwner()) {
+        int chosen = SaveSystem::sv().character;
+        if (gm && gm->mapId == -1) chosen = 1;
+        if (chosen < 1 || chosen > 5) {
+            Log::Warning("PlayerData: the chosen character {} is not one of 1..5; playing character 1", chosen);
+            chosen = 1;
+        }
+        plChar = static_cast<uint8_t>(chosen);
+        characterControl->plChar = plChar;
+        nickname = NetClient::of(app()).NickName();
+        rank = SaveSystem::sv().rank;
+        if (gm) {
+            gm->myCharacterControl = characterControl;
+            gm->myPlayerData = this;
+        }
+    } else if (!ownerPresent()) {
+        transform().setPosition(kHiddenPosition);
+        gameObject().SetActive(false);
+    }
+    findWeaponObjects();
+}
+
+void PlayerData::findWeaponObjects() {
+    GameObject* base = characterControl ? characterControl->currentBody() : nullptr;
+    if (!base) base = &gameObject();
+    gun01 = base->FindChild("Weapons/LHand");
+    gun02 = base->FindChild("Weapons/RHand");
+    int n = weaponCount;
+    if (GameData* gd = GameData::inst(); gd && !gd->guns.empty()) n = static_cast<int>(gd->guns.size()) - 1;
+    guns.assign(static_cast<size_t>(std::max(n, 0)), nullptr);
+    gunsAnime.assign(guns.size(), nullptr);
+    for (size_t i = 0; i < guns.size(); ++i) {
+        guns[i] = base->FindChild("Weapons/gun" + std::to_string(i + 1));
+        gunsAnime[i] = guns[i] ? guns[i]->GetComponent<Animator>() : nullptr;
+    }
+}
+
+void PlayerData::Start() {
+    GameManager* gm = GameManager::inst();
+    GameObject* group = gm ? gm->tempGroup : nullptr;
+    GameData* gd = GameData::inst();
+    GameObject* label = nullptr;
+    if (gd && gd->nicknameTxtPref) label = app().scenes().Instantiate(gd->nicknameTxtPref, transform().position(), 0, group);
+    else label = GameObject::Create("Nickname", group);
+    if (label) {
+        label->transform().setPosition(transform().position());
+        nicknameAnime = label->GetComponent<Animator>();
+        if (!nicknameAnime) nicknameAnime = label->AddComponent<Animator>();
+        label->SetActive(gameObject().activeInHierarchy());
+        nicknameTxt = label;
+    }
+
+    if (!characterControl) {
+        setMoney(setMoneyValue);
+        addToMatchList();
+        nicknameText = nickname;
+        if (gm) gm->RefreshTop(false);
+        return;
+    }
+
+    CharacterControl& cc = *characterControl;
+    if (isOwner()) {
+        if (money_ <= kStartingMoney) setMoney(kStartingMoney);
+        if (gm && gm->cachedMoney > 0) {
+            // Back after a reconnection: the match goes on with what the player had.
+            setMoney(gm->cachedMoney);
+            setScore(gm->cachedScore);
+            SwitchGun(gm->cachedPlGun, false, true);
+        }
+        ApplyUpgrades(SaveSystem::sv().availableSkills);
+        cc.speed = cc.speedConst;
+        if (pView) {
+            NetClient::of(app()).RemoveStoredCalls(*pView, kUpdatePlayerDataCall);
+            pView->RPC(kUpdatePlayerDataCall, RpcTarget::AllStored, nickname, plChar, addHP, cc.speedConst, cc.armor,
+                       static_cast<int32_t>(rank), money_, cc.plGun);
+        } else {
+            UpdatePlayerData(nickname, plChar, addHP, cc.speedConst, cc.armor, rank, money_, cc.plGun);
+        }
+    }
+    gameObject().name = "P_" + nickname;
+    if (gm && gm->mapId == -1) {
+        cc.setHP(200);
+        setMoney(100);
+        plChar = 1;
+        cc.plChar = 1;
+    }
+}
+
+void PlayerData::ApplyUpgrades(const std::vector<int>& owned) {
+    if (!characterControl) return;
+    CharacterControl& cc = *characterControl;
+    auto has = [&owned](int id) { return std::find(owned.begin(), owned.end(), id) != owned.end(); };
+    switch (plChar) {
+        case 1:
+            if (has(2)) addDamage = static_cast<int16_t>(addDamage + 10), addDamageWithTypeGuns = 2;
+            if (has(3)) addHP = static_cast<int16_t>(addHP + 25);
+            if (has(4)) {
+                if (has(3)) addHP = static_cast<int16_t>(addHP + 10);
+                cc.speedConst += 0.4f;
+                cc.multipleColldownOfSkill -= 0.2f;
+            }
+            break;
+        case 2:
+            if (has(6)) addDamage = static_cast<int16_t>(addDamage + 6), addDamageWithTypeGuns = 3;
+            if (has(7)) addHP = static_cast<int16_t>(addHP + 20);
+            if (has(8)) {
+                if (has(6)) addDamage = static_cast<int16_t>(addDamage + 2), addDamageWithTypeGuns = 3;
+                cc.multipleColldownOfSkill -= 0.2f;
+            }
+            break;
+        case 3:
+            cc.speedConst += 0.4f;
+            if (has(10)) addDamage = static_cast<int16_t>(addDamage + 10), addDamageWithTypeGuns = 1;
+            if (has(11)) addHP = static_cast<int16_t>(addHP + 20);
+            if (has(12)) {
+                if (has(11)) addHP = static_cast<int16_t>(addHP + 5);
+                cc.speedConst += 0.8f;
+                cc.multipleColldownOfSkill -= 0.3f;
+            }
+            break;
+        case 4:
+            addHP = static_cast<int16_t>(addHP - 40);
+            cc.armor = false;
+            if (has(14)) addDamage = static_cast<int16_t>(addDamage + 6), addDamageWithTypeGuns = 4;
+            if (has(15)) addHP = static_cast<int16_t>(addHP + 20);
+            if (has(16)) {
+                if (has(14)) addDamage = static_cast<int16_t>(addDamage + 2), addDamageWithTypeGuns = 4;
+                cc.multipleColldownOfSkill -= 0.2f;
+            }
+            break;
+        case 5:
+            if (has(18)) addDamage = static_cast<int16_t>(addDamage + 8), addDamageWithTypeGuns = 4;
+            if (has(19)) addHP = static_cast<int16_t>(addHP + 40);
+            if (has(20)) {
+                if (has(18)) addDamage = static_cast<int16_t>(addDamage + 2), addDamageWithTypeGuns = 4;
+                cc.speedConst += 0.4f;
+                cc.multipleColldownOfSkill -= 0.2f;
+            }
+            break;
+        default: break;
+    }
+}
+
+void PlayerData::setMoney(int value) {
+    if (!isOwner()) return;
+    int16_t v = toShort(std::max(value, 0));
+    money_ = v;
+    GameManager* gm = GameManager::inst();
+    if (characterControl && pView && !(gm && gm->singleplay)) pView->RPC(kUpdateMoneyCall, RpcTarget::All, v);
+    if (gm && gm->myPlayerData == this) gm->moneyCounterTarget = v;
+}
+
+void PlayerData::UpdateMoney(int16_t value) {
+    money_ = value;
+    if (GameManager* gm = GameManager::inst()) gm->RefreshTop(true);
+}
+
+void PlayerData::addToMatchList() {
+    GameManager* gm = GameManager::inst();
+    if (!gm) return;
+    int id = pView ? pView->ViewID() : 0;
+    for (PlayerData* p : gm->players) {
+        if (p == this) return;
+        if (id != 0 && p && p->pView && p->pView->ViewID() == id) return;
+    }
+    gm->players.push_back(this);
+}
+
+void PlayerData::UpdatePlayerData(std::string nick, uint8_t character, int16_t bonusHP, float speed, bool armor,
+                                  int playerRank, int16_t money, int16_t gun) {
+    gameObject().SetActive(true);
+    if (character < 1 || character > 5) {
+        Log::Warning("PlayerData '{}': \"UpdatePlayerData\" with character {} dropped", gameObject().name,
+                     static_cast<int>(character));
+        return;
+    }
+    if (!std::isfinite(speed) || speed < 0) {
+        Log::Warning("PlayerData '{}': \"UpdatePlayerData\" with speed {} dropped", gameObject().name, speed);
+        return;
+    }
+    nickname = std::move(nick);
+    rank = playerRank;
+    plChar = character;
+    addHP = bonusHP;
+    setMoney(money);
+    gameObject().name = "P_" + nickname;
+    if (characterControl) {
+        CharacterControl& cc = *characterControl;
+        cc.plChar = character;
+        cc.plGun = gun;
+        cc.setHP(static_cast<int16_t>(std::clamp(addHP + 300, -32768, 32767)));
+        cc.speedConst = speed;
+        cc.multipleBackwardSpeed = character == 3 ? 1.0f : 0.67f;
+        cc.armor = armor;
+        findWeaponObjects();
+    }
+    addToMatchList();
+    nicknameText = nickname;
+    if (characterControl)
+        if (GameObject* body = characterControl->currentBody())
+            if (Animator* a = body->GetComponent<Animator>()) a->Play("Idle" + std::to_string(character), 0);
+}
+
+void PlayerData::SwitchGun(int gun, bool withAmmo, int lastGun) {
+    CharacterControl* cc = characterControl;
+    if (!cc) return;
+    int previous = lastGun == -1 ? cc->plGun : lastGun;
+    // The slots travel as they are after the switch, so every copy (and a late joiner) knows what is carried.
+    std::array<int, 2> slots = cc->plGuns;
+    slots[cc->firstGunActive ? 0 : 1] = gun;
+    auto s = [](int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
+    if (pView) {
+        NetClient::of(app()).RemoveStoredCalls(*pView, kUpdateWeaponCall);
+        pView->RPC(kUpdateWeaponCall, RpcTarget::AllStored, s(gun), s(previous), s(slots[0]), s(slots[1]));
+    } else {
+        UpdateWeapon(s(gun), s(previous), s(slots[0]), s(slots[1]));
+    }
+    cc->applySwitchedGun(gun, withAmmo);
+
+    bool five = cc->plGuns[0] == 5 || cc->plGuns[1] == 5;
+    bool fifteen = cc->plGuns[0] == 15 || cc->plGuns[1] == 15;
+    if (five && fifteen) GPGManager::GetTheAchiv(GPGManager::achivNiceSet);
+    GameManager* gm = GameManager::inst();
+    if (gun == 15 && gm && gm->mapId == 14) GPGManager::GetTheAchiv(GPGManager::achivAdvantage);
+}
+
+void PlayerData::SwitchGun(int16_t gun, bool withAmmo, bool withAmmoMagazine) {
+    SwitchGun(static_cast<int>(gun), withAmmo, -1);
+    if (!withAmmoMagazine || !characterControl) return;
+    characterControl->activeAmmo() = characterControl->maxAmmoPerMagazine;
+    if (GameManager* gm = GameManager::inst(); gm && gm->myCharacterControl == characterControl) gm->UpdateAmmoUI();
+}
+
+void PlayerData::UpdateWeapon(int16_t newWeapon, int16_t lastWeapon, int16_t plGuns0, int16_t plGuns1) {
+    gameObject().SetActive(true);
+    CharacterControl* cc = characterControl;
+    if (!cc) return;
+    GameData* gd = GameData::inst();
+    if (gd && (!gd->hasGun(newWeapon) || !gd->hasGun(lastWeapon))) {
+        Log::Warning("PlayerData '{}': \"UpdateWeapon\" names a weapon outside the table ({}, {}); dropped",
+                     gameObject().name, newWeapon, lastWeapon);
+        return;
+    }
+    if (!isOwner()) cc->plGuns = {plGuns0, plGuns1};
+    SetActiveWeapons(newWeapon);
+    cc->plGun = newWeapon;
+    AudioSource* impact = cc->WeaponsImpactAS.get();
+    if (AudioSource* r = cc->WeaponsReloadAS.get()) r->Stop();
+    if (impact) impact->Stop();
+    if (newWeapon == 0 && lastWeapon == 0) return;
+    if (!impact || !gd) return;
+    impact->pitch = app().random().Range(0.96f, 1.04f);
+    int byGun = newWeapon != 0 ? newWeapon : lastWeapon;
+    bool pistol = gd->guns[static_cast<size_t>(byGun)].weaponCategory == WeaponCategory::Pistol;
+    if (newWeapon != 0) impact->clip = pistol ? "PistolDraw" : "ARDraw";
+    else impact->clip = pistol ? "PistolHolster" : "ARHolster";
+    impact->Play();
+}
+
+void PlayerData::SetActiveWeapons(int gun) {
+    std::vector<GameObject*> bodies;
+    if (characterControl) bodies = characterControl->characterGroups;
+    if (bodies.empty()) bodies.push_back(&gameObject());
+    for (GameObject* body : bodies) {
+        if (!body) continue;
+        if (GameObject* l = body->FindChild("Weapons/LHand")) l->SetActive(gun == 0);
+        if (GameObject* r = body->FindChild("Weapons/RHand")) r->SetActive(gun == 0);
+        GameObject* weapons = body->FindChild("Weapons");
+        if (!weapons) continue;
+        for (size_t i = 0; i < weapons->childCount(); ++i) {
+            GameObject* w = weapons->child(i);
+            if (w->name.rfind("gun", 0) == 0) w->SetActive(w->name == "gun" + std::to_string(gun));
+        }
+    }
+    if (characterControl) characterControl->UpdateSpriteOfSecondWeapon();
+}
+
+bool PlayerData::HaveATeammate() const {
+    GameManager* gm = GameManager::inst();
+    if (!gm) return false;
+    int team = TeamID();
+    for (PlayerData* p : gm->players)
+        if (p && p != this && p->TeamID() == team) return true;
+    return false;
+}
+
+void PlayerData::Update() {
+    GameObject* label = nicknameTxt.get();
+    if (!label) return;
+    Vector3 p = transform().position();
+    int facing = characterControl ? characterControl->facingRightInt : (transform().localScale().x < 0 ? -1 : 1);
+    label->transform().setPosition({p.x + 0.05f * static_cast<float>(facing), p.y + 1.1257f, 0});
+    GameManager* gm = GameManager::inst();
+    PlayerData* me = gm ? gm->myPlayerData : nullptr;
+    bool ally = me && me->TeamID() == TeamID();
+    nicknameColor = ally ? kAllyLabelColor : kEnemyLabelColor;
+}
+
+void PlayerData::FixedUpdate() {
+    if (ownerPresent()) return;
+    float now = Time::time();
+    if (unfixedProblemTime < 0) {
+        unfixedProblemTime = now;
+        return;
+    }
+    float ttl = 0;
+    if (NetRoom* room = NetClient::of(app()).CurrentRoom()) ttl = static_cast<float>(room->PlayerTtl()) / 1000.0f;
+    if (now - unfixedProblemTime <= std::max(ttl, 1.0f) + 5.0f) return;
+    Log::Info("SetActive off by timeout of unstable state");
+    transform().setPosition(kHiddenPosition);
+    unfixedProblemTime = -1;
+    gameObject().SetActive(false);
+}
+
+void PlayerData::OnEnable() {
+    if (GameObject* label = nicknameTxt.get()) label->SetActive(true);
+}
+
+void PlayerData::OnDisable() {
+    if (GameObject* label = nicknameTxt.get()) label->SetActive(false);
+}
+
+void PlayerData::OnDestroy() {
+    if (GameManager* gm = GameManager::inst()) {
+        std::erase(gm->players, this);
+        if (gm->myPlayerData == this) gm->myPlayerData = nullptr;
+        if (gm->myCharacterControl == characterControl && characterControl) gm->myCharacterControl = nullptr;
+    }
+    if (GameObject* label = nicknameTxt.get()) Destroy(label);
+    if (characterControl && characterControl->playerData == this) characterControl->playerData = nullptr;
+}
+
+}  // namespace bw

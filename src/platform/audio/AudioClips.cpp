@@ -1,0 +1,64 @@
+#include "platform/audio/AudioClips.hpp"
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/App.hpp"
+
+namespace bw {
+
+namespace {
+
+constexpr const char* kTableFile = "data/audio.json";
+
+struct ClipTable {
+    bool loaded = false;
+    std::map<std::string, float, std::less<>> lengths;
+    std::set<std::string, std::less<>> warned;
+};
+
+ClipTable& table(App& app) {
+    ClipTable& t = app.state<ClipTable>();
+    if (t.loaded) return t;
+    t.loaded = true;
+    auto path = app.assetsDir() / kTableFile;
+    std::ifstream in(path);
+    if (!in) {
+        app.log().write(LogLevel::Warning, fmt::format("Audio clips: {} cannot be read; every clip has length 0",
+                                                       path.string()));
+        return t;
+    }
+    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("clips") || !doc["clips"].is_object()) {
+        app.log().write(LogLevel::Warning, fmt::format("Audio clips: {} is not a clip table", path.string()));
+        return t;
+    }
+    for (auto& [name, value] : doc["clips"].items()) {
+        if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0) {
+            app.log().write(LogLevel::Warning,
+                            fmt::format("Audio clips: the length of \"{}\" is not a number of seconds; skipped", name));
+            continue;
+        }
+        t.lengths[name] = value.get<float>();
+    }
+    return t;
+}
+
+}  // namespace
+
+float AudioClips::length(App& app, std::string_view clip) {
+    ClipTable& t = table(app);
+    if (auto it = t.lengths.find(clip); it != t.lengths.end()) return it->second;
+    if (!clip.empty() && t.warned.emplace(clip).second)
+        app.log().write(LogLevel::Warning, fmt::format("Audio clips: no clip \"{}\"", clip));
+    return 0;
+}
+
+bool AudioClips::has(App& app, std::string_view clip) { return table(app).lengths.contains(clip); }
+
+}  // namespace bw

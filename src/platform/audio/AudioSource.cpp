@@ -1,0 +1,58 @@
+#include "platform/audio/AudioSource.hpp"
+
+#include <cmath>
+
+#include "platform/audio/AudioClips.hpp"
+#include "platform/engine/App.hpp"
+#include "platform/engine/FieldReader.hpp"
+
+namespace bw {
+
+void AudioSource::Deserialize(const FieldReader& f) {
+    f.read("clip", clip);
+    f.read("pitch", pitch);
+    f.read("volume", volume);
+    f.read("loop", loop);
+    f.read("playOnAwake", playOnAwake);
+}
+
+void AudioSource::Awake() {
+    if (playOnAwake && !clip.empty()) Play();
+}
+
+float AudioSource::clipLength() const { return clip.empty() ? 0.0f : AudioClips::length(app(), clip); }
+
+void AudioSource::Play() {
+    playing_ = true;
+    paused_ = false;
+    time = 0;
+    length_ = clipLength();
+    ++plays_;
+}
+
+void AudioSource::Stop() {
+    playing_ = false;
+    paused_ = false;
+    time = 0;
+}
+
+void AudioSource::Pause() {
+    if (playing_) paused_ = true;
+}
+
+void AudioSource::UnPause() { paused_ = false; }
+
+void AudioSource::PlayOneShot(std::string_view oneShot) {
+    lastOneShot_.assign(oneShot);
+    ++oneShots_;
+}
+
+void AudioSource::Update() {
+    if (!playing_ || paused_) return;
+    time += app().time().unscaledDeltaTime * std::fabs(pitch);
+    if (time < length_) return;
+    if (loop && length_ > 0) time = std::fmod(time, length_);
+    else Stop();
+}
+
+}  // namespace bw

@@ -1,0 +1,39 @@
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bw {
+
+class App;
+
+// The game-services facade: sign-in state, achievements and leaderboards. No provider is wired in yet, so
+// grants are kept per App (what a provider would have been told) and reach nobody else.
+class GPGManager {
+public:
+    static constexpr std::string_view achivNoEnd = "achivNoEnd";
+    static constexpr std::string_view achivDontDoThis = "achivDontDoThis";
+    static constexpr std::string_view achivOnStick = "achivOnStick";
+    static constexpr std::string_view achivNowAmaCool = "achivNowAmaCool";
+    static constexpr std::string_view achivNiceGun = "achivNiceGun";
+    static constexpr std::string_view achivBetterCharacter = "achivBetterCharacter";
+    static constexpr std::string_view achivMaxLevel = "achivMaxLevel";
+    static constexpr std::string_view achivOneShot = "achivOneShot";
+    static constexpr std::string_view achivNeedMoreMoney = "achivNeedMoreMoney";
+    static constexpr std::string_view achivSurvLvl1 = "achivSurvLvl1";
+    static constexpr std::string_view achivSurvLvl2 = "achivSurvLvl2";
+    static constexpr std::string_view achivSurvLvl3 = "achivSurvLvl3";
+    static constexpr std::string_view achivImmortal = "achivImmortal";
+    static constexpr std::string_view achivBuyEverything = "achivBuyEverything";
+    static constexpr std::string_view achivNiceSet = "achivNiceSet";
+    static constexpr std::string_view achivAdvantage = "achivAdvantage";
+    static constexpr std::string_view achivOutplay = "achivOutplay";
+
+    // Unlocks an achievement (full progress).
+    static void GetTheAchiv(std::string_view ID);
+    // Every achievement this App was asked to unlock, in order, each once.
+    static const std::vector<std::string>& grants(App& app);
+    static bool granted(App& app, std::string_view ID);
+};
+
+}  // namespace bw

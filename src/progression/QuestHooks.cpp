@@ -1,0 +1,69 @@
+#include "progression/QuestHooks.hpp"
+
+#include <algorithm>
+
+#include "lobby/Chat.hpp"
+#include "progression/SaveSystem.hpp"
+
+namespace bw {
+
+namespace {
+// Until the localized texts arrive, the announcement and the quest names are the English defaults.
+constexpr std::string_view kCompletedTemplate = "Quest \"{QUEST_NAME}\" completed!";
+constexpr std::string_view kQuestName[] = {
+    "Champion",    "Regular",     "Shadow strike", "Hunter",      "Better half", "Scrap dealer",
+    "Last minute", "Shopper",     "Boss slayer",   "Regular",     "Rated win",   "Hunter",
+};
+
+int slotOf(const SaveData& sv, int quest) {
+    size_t n = std::min(sv.curQuests.size(), sv.curAmountsForQuests.size());
+    for (size_t i = 0; i < n; ++i)
+        if (sv.curQuests[i] == quest) return static_cast<int>(i);
+    return -1;
+}
+}  // namespace
+
+bool QuestHooks::isActive(int quest) { return slotOf(SaveSystem::sv(), quest) >= 0; }
+
+float QuestHooks::amount(int quest) {
+    SaveData& sv = SaveSystem::sv();
+    int i = slotOf(sv, quest);
+    return i < 0 ? 0.0f : sv.curAmountsForQuests[static_cast<size_t>(i)];
+}
+
+bool QuestHooks::advance(int quest, float by) {
+    SaveData& sv = SaveSystem::sv();
+    int i = slotOf(sv, quest);
+    if (i < 0) return false;
+    float& a = sv.curAmountsForQuests[static_cast<size_t>(i)];
+    if (a >= kComplete) return false;
+    a += by;
+    if (a < kComplete) return false;
+    announce(quest);
+    return true;
+}
+
+bool QuestHooks::set(int quest, float value) {
+    SaveData& sv = SaveSystem::sv();
+    int i = slotOf(sv, quest);
+    if (i < 0) return false;
+    float& a = sv.curAmountsForQuests[static_cast<size_t>(i)];
+    if (a >= kComplete) return false;
+    a = std::min(value, kComplete);
+    if (a < kComplete) return false;
+    announce(quest);
+    return true;
+}
+
+std::string QuestHooks::completedText(int quest) {
+    int named = quest == 9 ? 1 : quest == 11 ? 3 : quest;
+    std::string_view name = named >= 0 && named < 12 ? kQuestName[named] : std::string_view{};
+    std::string text(kCompletedTemplate);
+    constexpr std::string_view key = "{QUEST_NAME}";
+    if (size_t at = text.find(key); at != std::string::npos) text.replace(at, key.size(), name);
+    return text;
+}
+
+void QuestHooks::announce(int quest) { Chat::SendMsg(std::string(Chat::kQuestSystem), completedText(quest), true); }
+
+}  // namespace bw
