@@ -1,7 +1,436 @@
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "arena/Shop.hpp"
+#include "arena/SpawnMobs.hpp"
+#include "combat/CameraFollow.hpp"
 #include "combat/CharacterControl.hpp"
+#include "combat/PlayerData.hpp"
+#include "core/GameData.hpp"
+#include "core/GameEnums.hpp"
+#include "core/NetMessages.hpp"
+#include "match/GameManager.hpp"
+#include "platform/anim/Animator.hpp"
+#include "platform/anim/ParticleSystem.hpp"
+#include "platform/anim/SpriteRenderer.hpp"
+#include "platform/audio/AudioSource.hpp"
+#include "platform/engine/App.hpp"
+#include "platform/engine/Math.hpp"
+#include "platform/engine/SceneManager.hpp"
+#include "platform/net/NetClient.hpp"
+#include "platform/net/NetRoom.hpp"
+#include "platform/net/NetView.hpp"
+#include "platform/physics2d/Collider2D.hpp"
+#include "platform/physics2d/Physics2D.hpp"
+#include "platform/prefs/Prefs.hpp"
+#include "platform/ui/Text.hpp"
+#include "progression/GPGManager.hpp"
+#include "progression/QuestHooks.hpp"
+#include "progression/RemoteConfig.hpp"
+#include "progression/SaveSystem.hpp"
 
 namespace bw {
 
-void CharacterControl::bindHealthCalls() {}
+namespace {
+
+constexpr std::string_view kHitCall = "Hit";
+constexpr std::string_view kDieCall = "DieMotherfucker";
+constexpr std::string_view kAddHPCall = "AddHP";
+constexpr std::string_view kSpawnCall = "Spawn";
+constexpr const char* kGameplayTutorial = "GameplayTutorial";
+
+constexpr uint8_t kPunch = 0;
+constexpr uint8_t kBlow = 2;
+constexpr uint8_t kFreezingBullet = 3;
+
+constexpr float kNumberSeconds = 2;
+constexpr float kSpawnPickEvery = 0.05f;  // real seconds between two tries of a spawn spot
+constexpr float kSpawnProbe = 0.01f;
+constexpr int kQuestLastSeconds = 6;
+
+bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Removes `obj` after `seconds` of game time.
+void removeAfter(GameObject* obj, float seconds) { Destroy(obj, seconds); }
+
+}  // namespace
+
+int16_t CharacterControl::toShort(double v) {
+    bool clamped = false;
+    auto r = RoundToInt<int16_t>(v, &clamped);
+    if (clamped) Log::Warning("CharacterControl: {} does not fit 16 bits; clamped to {}", v, r);
+    return r;
+}
+
+void CharacterControl::bindHealthCalls() {
+    pView->registerCall(kHitCall, this, &CharacterControl::Hit);
+    pView->registerCall(kDieCall, this, &CharacterControl::DieMotherfucker);
+    pView->registerCall(kAddHPCall, this, &CharacterControl::AddHP);
+    pView->registerCall(kSpawnCall, this, &CharacterControl::Spawn);
+}
+
+void CharacterControl::setHP(int value) {
+    if (value < INT16_MIN || value > INT16_MAX) {
+        Log::Warning("CharacterControl '{}': health {} does not fit 16 bits; clamped", gameObject().name, value);
+        value = std::clamp(value, static_cast<int>(INT16_MIN), static_cast<int>(INT16_MAX));
+    }
+    hp_ = static_cast<int16_t>(value);
+    if (isLocal())
+        if (GameManager* gm = GameManager::inst(); gm && gm->myCharacterControl == this) gm->UpdateHPBar();
+}
+
+Collider2D* CharacterControl::coll() const { return gameObject().GetComponent<Collider2D>(); }
+
+int CharacterControl::roomMode() const {
+    NetRoom* room = NetClient::of(app()).CurrentRoom();
+    int32_t mode = static_cast<int32_t>(GameMode::Offline);
+    if (room) room->CustomProperties().tryGet(RoomProps::mode, mode);
+    return mode;
+}
+
+int CharacterControl::priceOfWeapon(int gun) {
+    Shop* shop = Shop::inst();
+    return shop ? shop->priceOf(gun) : 0;
+}
+
+void CharacterControl::startBlockingAtack() { StartCoroutine(blockingAtack()); }
+
+Routine CharacterControl::blockingAtack() {
+    blockAtack = true;
+    co_await WaitForSeconds{0.3f};
+    blockAtack = false;
+}
+
+Routine CharacterControl::labelAfterFrame(std::string state) {
+    co_await WaitForEndOfFrame{};
+    if (playerData && playerData->nicknameAnime) playerData->nicknameAnime->Play(state);
+}
+
+// ---- hits ----
+
+void CharacterControl::Hit(int16_t damage, std::string NicknameOfOwnerHit, uint8_t IDofAtack, bool isCritical) {
+    gameObject().SetActive(true);
+    if (NicknameOfOwnerHit == NetClient::of(app()).NickName() && damage >= 300 && HP() >= 290)
+        GPGManager::GetTheAchiv(GPGManager::achivOneShot);
+    StartCoroutine(HitCoroutine(damage, std::move(NicknameOfOwnerHit), IDofAtack, isCritical));
+}
+
+Routine CharacterControl::HitCoroutine(int16_t damage, std::string NicknameOfOwnerHit, uint8_t IDofAtack,
+                                       bool isCritical) {
+    AudioSource* body = CharacterAS.get();
+    if (body) body->pitch = app().random().Range(0.95f, 1.05f);
+    std::string clip = IDofAtack == kPunch && hits.size() > 1 ? hits[1] : hits.empty() ? std::string() : hits[0];
+    if (body && !clip.empty()) body->PlayOneShot(clip);
+    if (IDofAtack == kFreezingBullet) {
+        StopCoroutine(slowingOnBuff);
+        slowingOnBuff = StartCoroutine(SlowingOnBuff(static_cast<float>(damage) / 90.0f * 0.15f + 0.1f));
+        if (multipleSpeedBuff > 0.55f) damage = static_cast<int16_t>(damage / 2);
+    }
+
+    setHP(HP() - damage);
+
+    // Whatever a hit shows waits for the end of a time freeze.
+    while (GameManager* gm = GameManager::inst()) {
+        if (!gm->freezeTime) break;
+        co_await WaitForSeconds{0.1f};
+    }
+
+    if (HP() > 0 && damage > 100) {
+        StopCoroutine(slowingOnHit);
+        slowingOnHit = StartCoroutine(SlowingOnHit(isCritical ? 0.8f : 0.4f));
+    }
+
+    if (HP() > 0 || isDead) {
+        if (!isLocal()) showDamageNumber(damage, isCritical ? 0.76f : 0);
+    } else if (NetClient::of(app()).IsMasterClient() || !pView) {
+        if (pView) pView->RPC(kDieCall, RpcTarget::All, damage, NicknameOfOwnerHit, isCritical);
+        else DieMotherfucker(damage, NicknameOfOwnerHit, isCritical);
+    }
+
+    if (!isDead) {
+        if (Animator* a = bodyAnimator()) a->Play("idle", 2);
+        StartCoroutine(bodyAfterFrame("Hit", 2));
+    }
+
+    if (plChar == 1) StartCoroutine(ReloadSkill(1, 1, false));
+
+    GameManager* gm = GameManager::inst();
+    if (isLocal() && !(gm && gm->freezeTime)) {
+        int layer = IDofAtack == kBlow ? 3 : 2;
+        playCamera("idle", layer);
+        StartCoroutine([](CharacterControl* self, int layer) -> Routine {
+            co_await WaitForEndOfFrame{};
+            self->playCamera(layer == 3 ? "Blow" : "Hit", layer);
+        }(this, layer));
+    }
+
+    if (!isDead) StartCoroutine(Heal());
+}
+
+void CharacterControl::showDamageNumber(int16_t damage, float greenLoss) {
+    GameManager* gm = GameManager::inst();
+    if (!gm || !gm->damageCount) return;
+    Vector3 p = transform().position();
+    Vector3 at{p.x + static_cast<float>(facingRightInt) * 0.05f, p.y + 0.7f, 0};
+    GameObject* n = app().scenes().Instantiate(gm->damageCount, at, 0, gm->tempGroup);
+    if (!n) return;
+    if (Text* t = n->GetComponentInChildren<Text>(true)) {
+        t->text = std::to_string(damage);
+        t->color.g -= greenLoss;
+    }
+    removeAfter(n, kNumberSeconds);
+}
+
+void CharacterControl::showMoneyPopUp(int burst) {
+    GameManager* gm = GameManager::inst();
+    if (!gm || !gm->moneyCount) return;
+    Vector3 p = transform().position();
+    GameObject* n = app().scenes().Instantiate(gm->moneyCount, {p.x, p.y + 0.4f, 0}, 0, gm->tempGroup);
+    if (!n) return;
+    // The stand-in emitter has no bursts; its rate carries the count of coins.
+    if (ParticleSystem* ps = n->GetComponentInChildren<ParticleSystem>(true)) {
+        ps->emission.rateOverTime = static_cast<float>(burst);
+        ps->Play();
+    }
+    removeAfter(n, kNumberSeconds);
+}
+
+void CharacterControl::AddHP(int16_t amount) {
+    gameObject().SetActive(true);
+    setHP(HP() + amount);
+}
+
+// ---- regeneration and slow-downs ----
+
+Routine CharacterControl::Heal() {
+    int generation = ++checkOnHeal;
+    co_await WaitForSeconds{HP() < 100 ? 0.8f : 2.0f};
+    while (HP() < kRegenerationLimit) {
+        float x = (isUnderGoldenApple || HP() < 60) ? 10.0f : (isInInviz || HP() < 120) ? 20.0f : 55.0f;
+        co_await WaitForSeconds{x / 200.0f};
+        // A dead soldier does not mend; the spawn gives it its health back.
+        if (generation != checkOnHeal || isDead) co_return;
+        setHP(HP() + 1);
+    }
+}
+
+Routine CharacterControl::SlowingOnHit(float minus) {
+    multipleSpeed = multipleSpeed == 1.0f ? 0.7f : std::max(multipleSpeed - minus, 0.0f);
+    int n = multipleSpeed < 0.7f ? 50 : 25;
+    float step = (1 - multipleSpeed) / static_cast<float>(n) * 1.4f;
+    co_await WaitForFixedUpdate{};
+    for (int i = 0; i < n; ++i) {
+        multipleSpeed += step;
+        co_await WaitForFixedUpdate{};
+    }
+    multipleSpeed = 1;
+}
+
+Routine CharacterControl::SlowingOnBuff(float minus) {
+    multipleSpeedBuff = std::max(multipleSpeedBuff - minus, 0.5f);
+    int n = multipleSpeedBuff < 0.8f ? 60 : 25;
+    float step = (1 - multipleSpeedBuff) / static_cast<float>(n);
+    ParticleSystem* frost = freezeEffect.get();
+    if (frost) frost->emission.enabled = true;
+    if (multipleSpeedBuff + minus > 0.95f) {
+        if (frost) {
+            frost->emission.rateOverTime = 20;
+            frost->Play();
+        }
+        co_await WaitForFixedUpdate{};
+    }
+    for (int i = 0; i < n; ++i) {
+        multipleSpeedBuff += step;
+        if ((frost = freezeEffect.get())) frost->emission.rateOverTime = std::fabs(multipleSpeedBuff - 1) * 14;
+        co_await WaitForFixedUpdate{};
+    }
+    multipleSpeedBuff = 1;
+    if ((frost = freezeEffect.get())) {
+        frost->emission.enabled = false;
+        frost->Stop();
+    }
+}
+
+// ---- death ----
+
+void CharacterControl::DieMotherfucker(int16_t damage, std::string NicknameOfOwnerHit, bool isCritical) {
+    gameObject().SetActive(true);
+    setHP(0);
+
+    Entity* mobKiller = nullptr;
+    if (startsWith(NicknameOfOwnerHit, "Mob"))
+        if (GameObject* m = GameObject::Find("Mobs/" + NicknameOfOwnerHit)) mobKiller = m->GetComponent<Entity>();
+
+    isDead = true;
+    if (Collider2D* c = coll()) c->setEnabled(false);
+    StartCoroutine(dead());
+
+    int victimMoney = playerData ? playerData->Money() : 0;
+    int16_t snatch = toShort(RemoteConfig::Get(RemoteFloat::PVPMoneySnatch) * static_cast<float>(victimMoney));
+    int carried = priceOfWeapon(plGuns[0]) + priceOfWeapon(plGuns[1]);
+    int16_t carriedShare = toShort(static_cast<double>(carried) * 0.7);
+    int16_t drop = toShort(static_cast<double>(snatch) + carriedShare + RemoteConfig::Get(RemoteInt::PVPMoneyDropBonus));
+
+    GameManager* gm = GameManager::inst();
+    PlayerData* killer = nullptr;
+    if (mobKiller) {
+        mobKiller->money = toShort(static_cast<double>(mobKiller->money) + drop);
+    } else if (gm) {
+        for (PlayerData* pd : gm->players)
+            if (pd && pd->nickname == NicknameOfOwnerHit) {
+                killer = pd;
+                break;
+            }
+        if (killer) {
+            killer->setScore(toShort(killer->Score() + victimMoney / 60 + 10));
+            bool wingman = roomMode() == static_cast<int>(GameMode::Wingman);
+            killer->setMoney(killer->Money() + (wingman ? drop / 2 : drop));
+        }
+    }
+    if (playerData) playerData->setMoney(playerData->Money() - snatch);
+
+    PlayerData* me = gm ? gm->myPlayerData : nullptr;
+    // The killer's teammate gets its share on its own device.
+    if (me && killer != me && (mobKiller || killer)) {
+        int killerTeam = mobKiller ? mobKiller->TeamID() : killer->TeamID();
+        if (killerTeam == me->TeamID()) me->setMoney(me->Money() + drop / 2);
+    }
+
+    if (me && killer == me) {
+        gm->PlaySound(gm->audioMoneyUp);
+        ++me->countOfPlayersKills;
+        if (gm->curretTime <= 30) ++gm->countOfPlayersKillsQuest3;
+        showDamageNumber(damage, 0.24f + (isCritical ? 0.66f : 0));
+        showMoneyPopUp(std::clamp(static_cast<int>(drop), 6, 60));
+    } else if (me && playerData == me && snatch > 0) {
+        showMoneyPopUp(std::clamp(snatch / 2, 5, 40));
+    }
+}
+
+Routine CharacterControl::dead() {
+    isDead = true;
+    GameManager* gm = GameManager::inst();
+    bool local = isLocal();
+    if (gm) {
+        // Only the local soldier's death spoils the match without deaths.
+        if (local) gm->playerIsImmortal = false;
+        ++gm->countOfDeads;
+    }
+    if (playerData && playerData->nicknameAnime) playerData->nicknameAnime->Play("Disappear");
+    if (Animator* a = bodyAnimator()) a->Play("idle", 2);
+    StartCoroutine(bodyAfterFrame("Die", 2));
+
+    if (!local) {
+        co_await WaitForSeconds{1};
+        if (AudioSource* s = WeaponsReloadAS.get()) s->Stop();
+        co_await WaitForSeconds{3};
+        co_return;
+    }
+
+    if (gm) {
+        if (gm->Aim)
+            if (auto* sr = gm->Aim->GetComponent<SpriteRenderer>())
+                if (GameData* gd = GameData::inst()) sr->color = gd->aimStateIdle;
+        if (QuestHooks::isActive(kQuestLastSeconds) && gm->curretTime < 30) {
+            gm->countOfMobsKillsQuest3 = -7;
+            gm->countOfPlayersKillsQuest3 = -4;
+        }
+        if (gm->takeWeaponBtn) gm->takeWeaponBtn->SetActive(false);
+        if (gm->singleplay) {
+            gm->EndGame();
+            co_return;
+        }
+    }
+    if (roomMode() == static_cast<int>(GameMode::PVE)) {
+        // The death panel offers the revival for "£" + (countOfSpawnForMoney × 35 + 25); the revival itself
+        // is the co-op respawn.
+        co_return;
+    }
+    if (gm) gm->PlaySound(gm->audioMoneyMiss);
+    co_await WaitForSeconds{1};
+    if (AudioSource* s = WeaponsReloadAS.get()) s->Stop();
+    co_await WaitForSeconds{2};
+    StartCoroutine(RandomSpawn(0));
+    co_await WaitForSeconds{1};
+}
+
+// ---- spawn ----
+
+Routine CharacterControl::RandomSpawn(int version) {
+    float x = 0, y = 0;
+    SpawnMobs* sm = SpawnMobs::inst();
+    if ((version == 0 || version == 1) && !(sm && sm->hasMarkers())) {
+        Log::Warning("CharacterControl: the arena has no spawn markers; spawning at (0, 0)");
+    } else if (version == 0 || version == 1) {
+        GameObject* from = version == 0 ? SpawnMobs::pointX1() : SpawnMobs::pointX3();
+        GameObject* to = version == 0 ? SpawnMobs::pointX6() : SpawnMobs::pointX4();
+        auto mask = static_cast<uint32_t>(version == 0 ? SpawnMobs::layerMaskForSpawn
+                                                       : SpawnMobs::layerMaskForSpawnLightVersion);
+        float y1 = sm->pointY1->transform().position().y;
+        float y2 = sm->pointY2->transform().position().y;
+        Random& rng = app().random();
+        while (true) {
+            x = rng.Range(from->transform().position().x, to->transform().position().x);
+            y = rng.Range(y1, y2);
+            if (!Physics2D::Raycast({x, y}, {0, 1}, kSpawnProbe, mask)) break;
+            co_await WaitForSecondsRealtime{kSpawnPickEvery};
+            if (!(sm = SpawnMobs::inst()) || !sm->hasMarkers()) co_return;  // the arena went away
+        }
+    }
+    auto v = static_cast<uint8_t>(std::clamp(version, 0, 255));
+    if (!pView) {
+        StartCoroutine(SpawnCur(x, y, v, 0));
+        co_return;
+    }
+    NetClient::of(app()).RemoveStoredCalls(*pView, kSpawnCall);
+    pView->RPC(kSpawnCall, RpcTarget::AllStored, x, y, v);
+}
+
+void CharacterControl::Spawn(float spawnX, float spawnY, uint8_t version, const NetMessageInfo& info) {
+    gameObject().SetActive(true);
+    if (!std::isfinite(spawnX) || !std::isfinite(spawnY)) {
+        Log::Warning("CharacterControl '{}': a spawn point that is not a number was dropped", gameObject().name);
+        return;
+    }
+    if (Collider2D* c = coll()) c->setEnabled(true);
+    auto lag = static_cast<float>(std::fabs(NetClient::of(app()).Time() - info.SentServerTime));
+    StartCoroutine(SpawnCur(spawnX, spawnY, version, lag));
+}
+
+Routine CharacterControl::ImmortalOnSpawn(float lag, uint8_t version) {
+    if (Collider2D* c = coll()) c->setEnabled(false);
+    float p = version == 1 ? 1.03f : 1.5f;
+    co_await WaitForSeconds{Mathf::Clamp(p - lag, 0, p)};
+    if (Collider2D* c = coll()) c->setEnabled(true);
+}
+
+Routine CharacterControl::SpawnCur(float x, float y, uint8_t version, float lag) {
+    StartCoroutine(ReloadSkill(0, -1, false));
+    StartCoroutine(ImmortalOnSpawn(lag, version));
+    if (!onTutorialMap()) setHP((playerData ? playerData->addHP : 0) + kBaseHP);
+    transform().setPosition({x, y, 0});
+    for (GameObject* body : characterGroups)
+        if (body) body->SetActive(false);
+    if (GameObject* body = currentBody()) body->SetActive(true);
+    if (playerData && playerData->nicknameAnime) playerData->nicknameAnime->Play("Appear");
+
+    if (isLocal()) {
+        ResetWeaponSlots();
+        int gun = 0;
+        if (!onTutorialMap()) {
+            if (app().prefs().GetInt(kGameplayTutorial, 0) < 4) gun = app().random().Range(6, 12);
+            else gun = SaveSystem::sv().weapon;
+        }
+        if (playerData) playerData->SwitchGun(gun, true, -1);
+        UpdateSpriteOfSecondWeapon();
+        if (CameraFollow* cam = CameraFollow::inst()) cam->SetPosition();
+    }
+
+    if (Animator* a = bodyAnimator()) a->Play("idle", 2);
+    co_await WaitForEndOfFrame{};
+    if (Animator* a = bodyAnimator()) a->Play("Spawn", 2);
+    isDead = false;
+}
 
 }  // namespace bw

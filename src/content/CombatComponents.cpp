@@ -2,6 +2,7 @@
 
 #include "arena/CyclicSpace.hpp"
 #include "arena/SpawnMobs.hpp"
+#include "arena/TutorialManager.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/TargetAI.hpp"
 #include "platform/anim/Animator.hpp"
@@ -9,6 +10,7 @@
 #include "platform/anim/SpriteRenderer.hpp"
 #include "platform/engine/ComponentRegistry.hpp"
 #include "platform/ui/Joystick.hpp"
+#include "platform/ui/Text.hpp"
 
 namespace bw {
 
@@ -17,6 +19,8 @@ void registerCombatComponents(ComponentRegistry& r) {
     r.add<TargetAI>("TargetAI");
     r.add<CyclicSpace>("CyclicSpace");
     r.add<SpawnMobs>("SpawnMobs");
+    r.add<TutorialManager>("TutorialManager");
+    r.add<Text>("Text");
     r.add<Joystick>("Joystick");
     r.add<Animator>("Animator");
     r.add<ParticleSystem>("ParticleSystem");
