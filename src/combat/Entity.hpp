@@ -25,6 +25,9 @@ public:
 
     bool IsAlly(const Entity& other) const { return TeamID() == other.TeamID(); }
 
+    // Armour: bullets lose a quarter of their damage and stop in it. Soldiers and enemies keep their own flag.
+    virtual bool Armored() const { return false; }
+
 protected:
     // The creation step.
     void Awake() override;

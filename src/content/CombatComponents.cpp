@@ -3,6 +3,9 @@
 #include "arena/CyclicSpace.hpp"
 #include "arena/SpawnMobs.hpp"
 #include "arena/TutorialManager.hpp"
+#include "combat/BBfight.hpp"
+#include "combat/Bullet.hpp"
+#include "combat/CameraAnimations.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/TargetAI.hpp"
 #include "platform/anim/Animator.hpp"
@@ -17,6 +20,9 @@ namespace bw {
 void registerCombatComponents(ComponentRegistry& r) {
     r.add<CharacterControl>("CharacterControl");
     r.add<TargetAI>("TargetAI");
+    r.add<Bullet>("Bullet");
+    r.add<BBfight>("BBfight");
+    r.add<CameraAnimations>("CameraAnimations");
     r.add<CyclicSpace>("CyclicSpace");
     r.add<SpawnMobs>("SpawnMobs");
     r.add<TutorialManager>("TutorialManager");

@@ -1,0 +1,88 @@
+#include "combat/BBfight.hpp"
+
+#include <limits>
+
+#include "combat/CharacterControl.hpp"
+#include "combat/Entity.hpp"
+#include "core/GameEnums.hpp"
+#include "core/NetMessages.hpp"
+#include "platform/engine/App.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/net/NetClient.hpp"
+#include "platform/net/NetRoom.hpp"
+#include "platform/net/NetView.hpp"
+#include "platform/physics2d/Collider2D.hpp"
+#include "platform/physics2d/Physics2D.hpp"
+
+namespace bw {
+
+namespace {
+
+struct BBfightState {
+    Ref<BBfight> instance;
+};
+
+constexpr uint32_t kSoldiers = 1u << 9;
+constexpr uint32_t kEnemies = 1u << 10;
+
+bool pveRoom(App& app) {
+    NetRoom* room = NetClient::of(app).CurrentRoom();
+    int32_t mode = 0;
+    return room && room->CustomProperties().tryGet(RoomProps::mode, mode) && mode == static_cast<int32_t>(GameMode::PVE);
+}
+
+bool allyOf(const Entity& e, const CharacterControl* caster) { return caster && e.TeamID() == caster->TeamID(); }
+
+void hit(Entity& victim, int16_t damage, const std::string& nickname, uint8_t kind, bool critical) {
+    if (victim.pView) victim.pView->RPC("Hit", RpcTarget::All, damage, nickname, kind, critical);
+}
+
+}  // namespace
+
+BBfight* BBfight::inst() {
+    App* app = App::currentOrNull();
+    return app ? app->state<BBfightState>().instance.get() : nullptr;
+}
+
+void BBfight::Awake() { app().state<BBfightState>().instance = this; }
+
+void BBfight::OnDestroy() {
+    auto& st = app().state<BBfightState>();
+    if (st.instance.get() == this) st.instance.reset();
+}
+
+bool BBfight::Action(Vector2 point, Vector2 size, int16_t damage, bool allTargets, const std::string& NicknameOfOwnerHit,
+                     uint8_t IDofAtack, bool isCritical, const CharacterControl* caster) {
+    // In co-op a soldier's blows cannot reach the other soldiers.
+    uint32_t mask = kSoldiers | kEnemies;
+    if (pveRoom(app()) && NicknameOfOwnerHit.rfind("Mob_", 0) != 0) mask = kEnemies;
+    Physics2D::OverlapCapsuleAll(point, size, CapsuleDirection2D::Horizontal, 0, mask, found_);
+
+    if (allTargets) {
+        for (Collider2D* c : found_) {
+            Entity* e = c ? c->gameObject().GetComponentInParent<Entity>() : nullptr;
+            if (e && !allyOf(*e, caster)) hit(*e, damage, NicknameOfOwnerHit, IDofAtack, isCritical);
+        }
+        return found_.size() > 1;
+    }
+    Entity* target = nearTarget({point.x, point.y, 0}, found_, caster);
+    if (target) hit(*target, damage, NicknameOfOwnerHit, IDofAtack, isCritical);
+    return target != nullptr;
+}
+
+Entity* BBfight::nearTarget(Vector3 position, const std::vector<Collider2D*>& array, const CharacterControl* caster) {
+    Entity* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::infinity();
+    for (Collider2D* c : array) {
+        Entity* e = c ? c->gameObject().GetComponentInParent<Entity>() : nullptr;
+        if (!e || allyOf(*e, caster)) continue;
+        float d = Vector3::Distance(position, e->transform().position());
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = e;
+        }
+    }
+    return best;
+}
+
+}  // namespace bw

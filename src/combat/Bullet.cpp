@@ -1,0 +1,274 @@
+#include "combat/Bullet.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "arena/CyclicSpace.hpp"
+#include "combat/CharacterControl.hpp"
+#include "combat/Entity.hpp"
+#include "core/GameData.hpp"
+#include "core/GameEnums.hpp"
+#include "core/NetMessages.hpp"
+#include "match/GameManager.hpp"
+#include "platform/anim/Animator.hpp"
+#include "platform/anim/SpriteRenderer.hpp"
+#include "platform/engine/App.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/SceneManager.hpp"
+#include "platform/engine/Time.hpp"
+#include "platform/engine/Tweens.hpp"
+#include "platform/net/NetClient.hpp"
+#include "platform/net/NetRoom.hpp"
+#include "platform/net/NetView.hpp"
+#include "platform/physics2d/Physics2D.hpp"
+#include "platform/ui/Joystick.hpp"
+#include "progression/GPGManager.hpp"
+#include "progression/QuestHooks.hpp"
+#include "progression/SaveSystem.hpp"
+
+namespace bw {
+
+namespace {
+
+constexpr uint32_t kSoldiers = 1u << 9;
+constexpr uint32_t kEnemies = 1u << 10;
+constexpr uint32_t kBulletObstacles = 1u << 14;
+constexpr uint32_t kCriticalZones = 1u << 21;
+
+constexpr std::string_view kHitCall = "Hit";
+constexpr float kSparkLife = 0.5f;
+constexpr int kShadowStrikeQuest = 2;  // the daily quest of a critical hit with the invisible character
+constexpr int kManyTargets = 9;       // hits of one bullet that earn the achievement
+
+constexpr uint8_t kRed = static_cast<uint8_t>(TypeBullet::Red);
+constexpr uint8_t kBlue = static_cast<uint8_t>(TypeBullet::Blue);
+
+bool startsWithMob(const std::string& name) { return name.rfind("Mob", 0) == 0; }
+
+int16_t truncated(int16_t v, float factor) { return static_cast<int16_t>(static_cast<float>(v) * factor); }
+
+}  // namespace
+
+Bullet::Masks Bullet::masksFor(bool pveMode, bool mobShooter, bool singleplay) {
+    if (pveMode) {
+        if (mobShooter) return {kSoldiers | kBulletObstacles, kSoldiers};
+        return {kEnemies | kBulletObstacles, kEnemies};
+    }
+    if (mobShooter && singleplay) return {kSoldiers | kBulletObstacles, kSoldiers};
+    return {kSoldiers | kEnemies | kBulletObstacles, kSoldiers | kEnemies};
+}
+
+void Bullet::Awake() { hits_.reserve(8); }
+
+void Bullet::Start() {
+    if (!ownerBullet) {
+        remove(0);
+        return;
+    }
+    if (GameData* gd = GameData::inst(); gd && bulletType >= 1 && bulletType <= gd->bulletSprites.size())
+        if (auto* sr = gameObject().GetComponent<SpriteRenderer>()) sr->sprite = gd->bulletSprites[bulletType - 1u];
+    transform().setRotationZ(std::atan2(direction.y, direction.x) * Mathf::Rad2Deg);
+
+    isGaussBullet = bulletSpeed >= kGaussSpeed;
+    idOfAtack = bulletType == kBlue ? 3 : 1;
+
+    bool pve = false;
+    const NetClient& client = NetClient::of(app());
+    if (NetRoom* room = client.CurrentRoom()) {
+        int32_t mode = 0;
+        if (room->CustomProperties().tryGet(RoomProps::mode, mode)) pve = mode == static_cast<int32_t>(GameMode::PVE);
+    }
+    GameManager* gm = GameManager::inst();
+    Masks m = masksFor(pve, startsWithMob(NicknameOfOwnerHit), gm && gm->singleplay);
+    layerMask = m.flight;
+    layerMaskWhenDGAF = m.pointBlank;
+
+    Vector3 p = transform().position();
+    startPos = lastPosition = p;
+    // A muzzle already inside a target hits it before the bullet moves.
+    float reach = bulletSpeed < 42 ? 0.6f : 0.92f;
+    Physics2D::RaycastAll({p.x, p.y}, {-direction.x, -direction.y}, reach, layerMaskWhenDGAF, hits_);
+    CheckHits(reach);
+}
+
+void Bullet::LateUpdate() {
+    if (!gameObject().alive()) return;  // removed this frame
+    if (GameManager* gm = GameManager::inst(); gm && gm->freezeTime) return;
+    if (!ownerBullet) {
+        remove(0);
+        return;
+    }
+    float dt = Time::deltaTime();
+    float k = Mathf::Clamp(lag / 0.1f, 0.6f, 3.0f);
+    float extra = 0;
+    if (lag > dt * k) {
+        extra = k * dt;
+        lag -= extra;
+    }
+    Vector3 step = direction * (bulletSpeed * (dt + extra));
+    Vector3 p = transform().position() + step;
+    if (CyclicSpace* cs = CyclicSpace::Instance()) {
+        float wrapped = cs->wrapX(p.x);
+        if (wrapped != p.x) {
+            p.x = wrapped;
+            lastPosition = p - step;
+        }
+    }
+    transform().setPosition(p);
+
+    float length = std::sqrt(step.x * step.x + step.y * step.y);
+    Physics2D::RaycastAll({lastPosition.x, lastPosition.y}, {direction.x, direction.y}, length, layerMask, hits_);
+    lastPosition = p;
+    CheckHits(length);
+}
+
+bool Bullet::canPierce() const { return bulletSpeed >= kPierceSpeed || bulletType == kRed || isGaussBullet; }
+
+void Bullet::decay() {
+    if (isGaussBullet) {
+        bulletSpeed *= 0.9f;
+        damage = truncated(damage, 0.9f);
+    } else {
+        bulletSpeed *= 0.7f;
+        damage = truncated(damage, 0.75f);
+    }
+}
+
+void Bullet::CheckHits(float length) {
+    const size_t n = hits_.size();
+    if (n == 0) return;
+    GameObject* shooter = ownerBullet.get();
+    if (n == 1 && hits_[0].gameObject == shooter) return;
+    if (lastHited && hits_[0].gameObject == lastHited.get()) return;
+
+    const NetClient& client = NetClient::of(app());
+    decidesHits_ = !client.InRoom() || client.IsMasterClient();
+
+    bool counted = false, pierces = true;
+    GameObject* last = nullptr;
+    for (size_t i = 0; i < n; ++i) {
+        const RaycastHit2D hit = hits_[i];
+        GameObject* obj = hit.gameObject;
+        if (!obj) continue;
+        bool p = canPierce();
+        ++hitedCount;
+        Entity* struck = nullptr;
+
+        if (obj->CompareTag("Bot") || obj->CompareTag("Player")) {
+            Entity* e = obj->GetComponentInParent<Entity>();
+            bool self = obj == shooter;
+            if (!self) {
+                if (e && e->TeamID() == teamID) {
+                    --hitedCount;
+                    continue;
+                }
+                bool soldier = obj->CompareTag("Player");
+                if (e && e->Armored() && (soldier || !isGaussBullet)) {
+                    if (bulletType != kRed) damage = truncated(damage, 0.75f);
+                    p = false;
+                }
+                criticalZone(length);
+                if (decidesHits_ && e) sendHit(*e);
+                if (soldier && e) questHook();
+            }
+            struck = e;
+        } else if (obj->CompareTag("Objects")) {
+            p = false;
+        } else if (obj->CompareTag("BulletDeath")) {
+            p = false;
+        } else if (obj->CompareTag("WallForBullets")) {
+            GameObject* parent = obj->parent();
+            if (parent && parent->name == "Shield" && parent->activeInHierarchy()) shieldImpact(*parent);
+        }
+        counted = true;
+        last = obj;
+
+        // A hand-aimed shot that lands steers the next self-aim onto what it hit.
+        if (struck && ownedByLocalSoldier() && !SaveSystem::sv().advancedControl)
+            if (auto* cc = shooter ? shooter->GetComponent<CharacterControl>() : nullptr)
+                if (Joystick* r = cc->joystickRight.get(); r && !r->PointerAlwaysHasBeenInDeadZone())
+                    cc->CheckTarget(struck, false);
+
+        spark(hit.point);
+
+        bool goOn = hitedCount <= 2 ? p : (p && isGaussBullet);
+        if (!goOn) {
+            pierces = false;
+            break;
+        }
+        decay();
+    }
+    if (!counted) return;
+    if (hitedCount >= kManyTargets && ownedByLocalSoldier()) GPGManager::GetTheAchiv(GPGManager::achivOnStick);
+    if (pierces) {
+        decay();
+        lastHited = last;
+        remove(kPierceRemoval);
+    } else {
+        remove(0);
+    }
+}
+
+void Bullet::criticalZone(float length) {
+    Vector3 p = transform().position();
+    RaycastHit2D zone = Physics2D::Raycast({p.x, p.y}, {-direction.x, -direction.y}, length, kCriticalZones);
+    if (zone && !isCritical) {
+        isCritical = true;
+        damage = RoundToInt<int16_t>(static_cast<double>(damage) * 1.5);
+    }
+}
+
+void Bullet::sendHit(Entity& victim) const {
+    if (!victim.pView) return;
+    victim.pView->RPC(kHitCall, RpcTarget::All, damage, NicknameOfOwnerHit, idOfAtack, isCritical);
+}
+
+void Bullet::spark(Vector2 point) {
+    GameData* gd = GameData::inst();
+    if (!gd || !gd->sparkPref) return;
+    GameManager* gm = GameManager::inst();
+    GameObject* s = app().scenes().Instantiate(gd->sparkPref, {point.x, point.y, 0}, transform().rotationZ(),
+                                               gm ? gm->tempGroup : nullptr);
+    if (!s) return;
+    if (auto* a = s->GetComponent<Animator>()) a->PlayFromStart("Spark" + std::to_string(bulletType), 0);
+    Destroy(s, kSparkLife);
+}
+
+void Bullet::shieldImpact(GameObject& shield) {
+    auto* a = shield.GetComponent<Animator>();
+    if (!a) return;
+    a->Play("idle", 1);
+    Ref<GameObject> held(&shield);
+    app().tweens().DelayedCall(0, [held] {
+        GameObject* s = held.get();
+        if (!s || !s->activeInHierarchy()) return;
+        if (auto* an = s->GetComponent<Animator>()) an->Play("ShieldImpact", 1);
+    });
+}
+
+void Bullet::questHook() const {
+    if (!isCritical || !ownedByLocalSoldier()) return;
+    GameManager* gm = GameManager::inst();
+    if (!gm || !gm->myCharacterControl || gm->myCharacterControl->plChar != 1) return;
+    QuestHooks::set(kShadowStrikeQuest, QuestHooks::kComplete);
+}
+
+bool Bullet::ownedByLocalSoldier() const {
+    GameObject* o = ownerBullet.get();
+    if (!o) return false;
+    auto* cc = o->GetComponent<CharacterControl>();
+    return cc && cc->isLocal();
+}
+
+void Bullet::remove(float delay) {
+    if (delay <= 0) {
+        removalQueued_ = true;
+        Destroy(&gameObject());
+        return;
+    }
+    if (removalQueued_) return;
+    removalQueued_ = true;
+    Destroy(&gameObject(), delay);
+}
+
+}  // namespace bw

@@ -1,0 +1,75 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine/Component.hpp"
+#include "platform/engine/Math.hpp"
+#include "platform/engine/Object.hpp"
+#include "platform/physics2d/PhysicsTypes2D.hpp"
+
+namespace bw {
+
+class Entity;
+class GameObject;
+
+// One shot in flight. Every peer flies its own copy of every shot; only the copy on the master client decides
+// whom it hurts and tells everybody with "Hit". The creator fills the fields before the bullet's first frame.
+class Bullet : public Component {
+public:
+    static constexpr float kPierceSpeed = 40;  // this fast or faster passes through what it hits
+    static constexpr float kGaussSpeed = 100;
+    static constexpr float kPierceRemoval = 1.5f;  // a piercing bullet flies on this long after a hit
+
+    Ref<GameObject> ownerBullet;
+    std::string NicknameOfOwnerHit;
+    int teamID = 0;
+    uint8_t bulletType = 1;
+    int16_t damage = 0;
+    bool isCritical = false;
+    float bulletSpeed = 0;
+    Vector3 direction{};
+    bool facingRight = true;
+    float lag = 0;  // seconds of travel still to make up
+    uint8_t idOfAtack = 1;
+    bool isGaussBullet = false;
+    uint32_t layerMask = 0;
+    uint32_t layerMaskWhenDGAF = 0;
+    Vector3 startPos{};
+    Vector3 lastPosition{};
+    int hitedCount = 0;
+    Ref<GameObject> lastHited;
+
+    // The layers swept in flight and tested at the muzzle, by match mode and shooter.
+    struct Masks {
+        uint32_t flight;
+        uint32_t pointBlank;
+    };
+    static Masks masksFor(bool pveMode, bool mobShooter, bool singleplay);
+
+protected:
+    void Awake() override;
+    // The first frame: sprite, kind, layers, and the point-blank test.
+    void Start() override;
+    // The flight, after every frame step.
+    void LateUpdate() override;
+
+private:
+    // Runs the hits of the last cast (in hits_) over a ray of `length`.
+    void CheckHits(float length);
+    bool canPierce() const;
+    void decay();
+    void criticalZone(float length);
+    void sendHit(Entity& victim) const;
+    void spark(Vector2 point);
+    void shieldImpact(GameObject& shield);
+    void questHook() const;
+    void remove(float delay);
+    bool ownedByLocalSoldier() const;
+
+    std::vector<RaycastHit2D> hits_;  // kept, so that the casts of a bullet allocate nothing once warm
+    bool decidesHits_ = false;
+    bool removalQueued_ = false;
+};
+
+}  // namespace bw
