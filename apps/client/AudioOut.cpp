@@ -42,7 +42,7 @@ AudioOut::~AudioOut() {
 }
 
 void AudioOut::setVolume(float v) {
-    if (ok_) Mix_Volume(-1, static_cast<int>(std::lround(Mathf::Clamp01(v) * MIX_MAX_VOLUME)));
+    if (ok_) Mix_MasterVolume(static_cast<int>(std::lround(Mathf::Clamp01(v) * MIX_MAX_VOLUME)));
 }
 
 AudioOut::Clip* AudioOut::synth(std::string_view name, float seconds, float pitch) {
@@ -53,6 +53,7 @@ AudioOut::Clip* AudioOut::synth(std::string_view name, float seconds, float pitc
     key_ += std::to_string(static_cast<int>(std::lround(seconds * 1000)));
     if (auto it = clips_.find(key_); it != clips_.end()) return &it->second;
     if (clips_.size() >= kMaxClips) {
+        // Every channel may be playing one of them.
         Mix_HaltChannel(-1);
         for (auto& [k, c] : clips_) Mix_FreeChunk(c.chunk);
         clips_.clear();
@@ -87,12 +88,24 @@ AudioOut::Clip* AudioOut::synth(std::string_view name, float seconds, float pitc
     return &clips_.emplace(key_, std::move(clip)).first->second;
 }
 
-void AudioOut::play(std::string_view clip, float seconds, float volume, float pitch) {
-    if (!ok_ || clip.empty()) return;
+AudioOut::Voice AudioOut::play(std::string_view clip, float seconds, float volume, float pitch, bool loop) {
+    if (!ok_ || clip.empty()) return {};
     Clip* c = synth(clip, seconds, Mathf::Clamp(pitch, 0.25f, 4.0f));
-    if (!c) return;
-    Mix_VolumeChunk(c->chunk, static_cast<int>(std::lround(Mathf::Clamp01(volume) * MIX_MAX_VOLUME)));
-    Mix_PlayChannel(-1, c->chunk, 0);
+    if (!c) return {};
+    int channel = Mix_PlayChannel(-1, c->chunk, loop ? -1 : 0);
+    if (channel < 0) return {};
+    Mix_Volume(channel, static_cast<int>(std::lround(Mathf::Clamp01(volume) * MIX_MAX_VOLUME)));
+    return {channel, c->chunk};
+}
+
+void AudioOut::stop(const Voice& v) {
+    if (ok_ && v.channel >= 0 && Mix_Playing(v.channel) && Mix_GetChunk(v.channel) == v.chunk) Mix_HaltChannel(v.channel);
+}
+
+void AudioOut::pause(const Voice& v, bool paused) {
+    if (!ok_ || v.channel < 0 || Mix_GetChunk(v.channel) != v.chunk) return;
+    if (paused) Mix_Pause(v.channel);
+    else Mix_Resume(v.channel);
 }
 
 }  // namespace bw

@@ -20,7 +20,14 @@ public:
 
     bool ok() const { return ok_; }
     void setVolume(float v);
-    void play(std::string_view clip, float seconds, float volume, float pitch);
+    // A playing sound: its mixer channel and what it plays, so a channel since reused is left alone.
+    struct Voice {
+        int channel = -1;
+        const Mix_Chunk* chunk = nullptr;
+    };
+    Voice play(std::string_view clip, float seconds, float volume, float pitch, bool loop = false);
+    void stop(const Voice& v);
+    void pause(const Voice& v, bool paused);
 
 private:
     struct Clip {

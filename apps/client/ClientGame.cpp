@@ -11,9 +11,13 @@
 #include "SdlInput.hpp"
 #include "SdlRenderer.hpp"
 #include "arena/CyclicSpaceView.hpp"
+#include "combat/CameraAnimations.hpp"
 #include "combat/CameraFollow.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/Entity.hpp"
+#include "match/GameManager.hpp"
+#include "platform/audio/AudioClips.hpp"
+#include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
@@ -55,6 +59,12 @@ ClientGame::~ClientGame() {
     if (app_) {
         app_->removeHook(drawHook_);
         app_->Quit();
+        {
+            // Leave the arena first: its objects' OnDestroy may still reach the scene manager, which the
+            // App's own teardown has already let go of by then.
+            AppScope scope(*app_);
+            app_->scenes().loadSceneText(R"({"name":"Closing","objects":[]})", "closing");
+        }
         app_.reset();
     }
     audio_.reset();
@@ -263,6 +273,63 @@ void ClientGame::drawHud(DrawList& out, Vector2 screen) {
              {px * 0.8f, px * 0.95f}, px, Rgba8{235, 238, 245, 255});
 }
 
+void ClientGame::playSounds() {
+    if (!audio_ || !audio_->ok()) return;
+    sources_.clear();
+    for (auto& r : app_->scenes().roots()) collectAll(*r, sources_);
+    for (auto& [k, h] : heard_) h.seen = false;
+    auto length = [&](const std::string& clip) {
+        // Clips missing from the table still sound, briefly.
+        return AudioClips::has(*app_, clip) ? AudioClips::length(*app_, clip) : 0.2f;
+    };
+    for (AudioSource* s : sources_) {
+        Heard& h = heard_[s];
+        if (h.source.get() != s) h = Heard{s};
+        h.seen = true;
+        if (s->playCount() != h.plays) {
+            h.plays = s->playCount();
+            audio_->stop(h.voice);
+            h.voice = audio_->play(s->clip, length(s->clip), s->volume, s->pitch, s->loop);
+            h.paused = false;
+        } else if (!s->isPlaying() && !s->isPaused()) {
+            audio_->stop(h.voice);
+            h.voice = {};
+        }
+        if (s->isPaused() != h.paused) {
+            h.paused = s->isPaused();
+            audio_->pause(h.voice, h.paused);
+        }
+        if (int shots = s->oneShotCount(); shots != h.oneShots) {
+            // Only the latest one-shot's clip is known; a burst in one frame sounds once or twice.
+            int n = std::min(2, std::max(1, shots - h.oneShots));
+            h.oneShots = shots;
+            for (int i = 0; i < n; ++i) audio_->play(s->lastOneShot(), length(s->lastOneShot()), s->volume, s->pitch);
+        }
+    }
+    std::erase_if(heard_, [&](auto& kv) {
+        if (kv.second.seen) return false;
+        audio_->stop(kv.second.voice);  // a destroyed or hidden source falls silent
+        return true;
+    });
+}
+
+void ClientGame::drawOverlays(DrawList& out, Vector2 screen) {
+    GameManager* gm = GameManager::inst();
+    if (gm && gm->freezeTime) out.rect({0, 0}, screen, Rgba8{120, 170, 255, 45});
+    if (Camera* cam = Camera::main())
+        if (auto* anims = cam->gameObject().GetComponent<CameraAnimations>()) {
+            // The muzzle flash tints the whole view for a moment.
+            if (anims->plays(5) != flashPlays_) {
+                flashPlays_ = anims->plays(5);
+                flashAge_ = anims->currentState(5).find("Flashing") != std::string::npos ? 0.0f : 1.0f;
+            }
+            if (flashAge_ < 1) {
+                out.rect({0, 0}, screen, Rgba8{255, 240, 200, static_cast<uint8_t>(50 * (1 - flashAge_))});
+                flashAge_ += app_->time().deltaTime / 0.08f;
+            }
+        }
+}
+
 void ClientGame::render() {
     Vector2 screen = drawableSize();
     list_.clear();
@@ -275,10 +342,12 @@ void ClientGame::render() {
     }
     drawer_->drawWorld(*app_, {screen, cam, shifts_}, list_);
     drawMarkers(list_, screen);
+    drawOverlays(list_, screen);
     drawer_->drawInterface(*app_, screen, list_);
     drawHud(list_, screen);
     renderer_->clear(cam ? Rgba8::from(cam->backgroundColor) : Rgba8{20, 20, 28, 255});
     renderer_->draw(list_);
+    playSounds();
 }
 
 int ClientGame::run(int frames, const std::filesystem::path& screenshot, FrameStats* stats) {

@@ -2,10 +2,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <SDL.h>
 
+#include "AudioOut.hpp"
 #include "ClientSettings.hpp"
 #include "FrameStats.hpp"
 #include "Scenario.hpp"
@@ -18,7 +20,7 @@
 namespace bw {
 
 class App;
-class AudioOut;
+class AudioSource;
 class CharacterControl;
 class Entity;
 class Joystick;
@@ -60,6 +62,9 @@ private:
     void drawMarkers(DrawList& out, Vector2 screen);
     void drawHud(DrawList& out, Vector2 screen);
     void toggleFullscreen();
+    // Plays what the scene's sound sources were told since the last frame.
+    void playSounds();
+    void drawOverlays(DrawList& out, Vector2 screen);
     CharacterControl* localSoldier();
     Vector2 drawableSize() const;
 
@@ -81,6 +86,16 @@ private:
     std::vector<Entity*> entities_;
     Ref<Joystick> leftStick_, rightStick_;
     Ref<CharacterControl> soldier_;
+    struct Heard {
+        Ref<AudioSource> source;
+        int plays = 0, oneShots = 0;
+        bool paused = false, seen = false;
+        AudioOut::Voice voice;
+    };
+    std::unordered_map<const AudioSource*, Heard> heard_;
+    std::vector<AudioSource*> sources_;
+    int flashPlays_ = 0;
+    float flashAge_ = 1;
     bool quit_ = false;
     int frameNo_ = 0;
     int drawHook_ = 0;

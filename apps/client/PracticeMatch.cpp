@@ -4,9 +4,11 @@
 #include "arena/CyclicSpaceView.hpp"
 #include "combat/CameraFollow.hpp"
 #include "combat/CharacterControl.hpp"
+#include "combat/FootSteps.hpp"
 #include "combat/Shadow.hpp"
 #include "combat/TargetAI.hpp"
 #include "content/GameComponents.hpp"
+#include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/ComponentRegistry.hpp"
 #include "platform/engine/GameObject.hpp"
@@ -57,6 +59,7 @@ void PracticeMatch::registerComponents(ComponentRegistry& r) {
     addIfMissing<CameraFollow>(r, "CameraFollow");
     addIfMissing<CyclicSpaceView>(r, "CyclicSpaceView");
     addIfMissing<Shadow>(r, "Shadow");
+    addIfMissing<FootSteps>(r, "FootSteps");
 }
 
 void PracticeMatch::prepare(App& app) {
@@ -91,6 +94,13 @@ void PracticeMatch::prepare(App& app) {
             if (i < soldier->characterGroups.size() && soldier->characterGroups[i]) soldier->characterGroups[i]->SetActive(true);
         }
         if (GameObject* shadow = s.FindChild("Shadow"); shadow && !shadow->GetComponent<Shadow>()) shadow->AddComponent<Shadow>();
+        for (GameObject* body : soldier->characterGroups) {
+            if (!body || body->GetComponent<FootSteps>()) continue;
+            if (!body->GetComponent<AudioSource>()) body->AddComponent<AudioSource>()->volume = 0.5f;
+            auto* steps = body->AddComponent<FootSteps>();
+            steps->stoneClips = {"step_stone_1", "step_stone_2", "step_stone_3"};
+            steps->grassClips = {"step_grass_1", "step_grass_2", "step_grass_3"};
+        }
         follow->player = &s;
         follow->SetPosition();
     }

@@ -1,5 +1,9 @@
 #include "combat/CameraFollow.hpp"
 
+#include <cmath>
+#include <string>
+
+#include "combat/CameraAnimations.hpp"
 #include "combat/CharacterControl.hpp"
 #include "match/GameManager.hpp"
 #include "platform/engine/App.hpp"
@@ -89,8 +93,59 @@ void CameraFollow::FindPlayer() {
     }
 }
 
+void CameraFollow::playCameraClips(const CameraAnimations& anims, float dt) {
+    struct Shape {
+        Clip clip;
+        const char* prefix;
+        float seconds;
+    };
+    static constexpr Shape kShapes[] = {{Clip::HandRecoil, "HandRecoil", 0.12f}, {Clip::Recoil, "Recoil", 0.14f},
+                                        {Clip::Hit, "Hit", 0.28f},              {Clip::Blow, "Blow", 0.45f}};
+    addOffset = {};
+    addZRotation0 = addZRotation1 = addZRotation2 = 0;
+    for (size_t i = 0; i < clips_.size(); ++i) {
+        int layer = static_cast<int>(i) + 2;
+        ClipRun& run = clips_[i];
+        if (int n = anims.plays(layer); n != run.plays) {
+            run.plays = n;
+            run.t = 0;
+            run.clip = Clip::None;
+            const std::string& state = anims.currentState(layer);
+            for (const Shape& s : kShapes)
+                if (state.rfind(s.prefix, 0) == 0) {
+                    run.clip = s.clip;
+                    break;
+                }
+        } else {
+            run.t += dt;
+        }
+        float seconds = 0;
+        for (const Shape& s : kShapes)
+            if (s.clip == run.clip) seconds = s.seconds;
+        if (run.clip == Clip::None || run.t >= seconds) continue;
+        float left = 1.0f - run.t / seconds;  // fades out over the clip
+        switch (run.clip) {
+            case Clip::Recoil:
+                addOffset.x -= 0.12f * left * left;
+                addZRotation0 += 0.6f * left;
+                break;
+            case Clip::HandRecoil: addOffset.x -= 0.06f * left; break;
+            case Clip::Hit:
+                addZRotation1 += 1.2f * std::sin(run.t * 55.0f) * left;
+                addOffset.y += 0.04f * std::sin(run.t * 70.0f) * left;
+                break;
+            case Clip::Blow:
+                addZRotation2 += 2.5f * std::sin(run.t * 40.0f) * left;
+                addOffset.y -= 0.12f * left;
+                break;
+            case Clip::None: break;
+        }
+    }
+}
+
 void CameraFollow::LateUpdate() {
     if (freezeRunning()) return;
+    if (auto* anims = gameObject().GetComponent<CameraAnimations>()) playCameraClips(*anims, Time::deltaTime());
     transform().setRotationZ(addZRotation0 + addZRotation1 + addZRotation2);
     if (!player) {
         FindPlayer();

@@ -1,4 +1,6 @@
 #pragma once
+#include <array>
+
 #include "platform/engine/Component.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Math.hpp"
@@ -9,6 +11,8 @@ namespace bw {
 // The arena camera: follows the local soldier with a look-ahead toward its facing and aim, damped, never
 // below the floor line, with additive offsets and tilts that the camera's own animations drive. It holds
 // still while a time freeze runs. Sits on the main camera's object. One per arena.
+class CameraAnimations;
+
 class CameraFollow : public Component {
 public:
     static constexpr float MaxJoystickOffsetY = 0.3375f;
@@ -47,6 +51,17 @@ protected:
 
 private:
     static float clampY(float y) { return Mathf::Clamp(y, kFloorY, kCeilingY); }
+    // The camera's own short clips (recoil, hit shake, blow) as they play on its animation layers, turned
+    // into the additive offset and the three tilts.
+    void playCameraClips(const CameraAnimations& anims, float dt);
+
+    enum class Clip : uint8_t { None, Recoil, HandRecoil, Hit, Blow };
+    struct ClipRun {
+        int plays = 0;
+        Clip clip = Clip::None;
+        float t = 0;
+    };
+    std::array<ClipRun, 3> clips_{};  // layers 2 (hits), 3 (blows), 4 (recoil)
 };
 
 }  // namespace bw

@@ -2,6 +2,7 @@
 
 #include "arena/CyclicSpace.hpp"
 #include "arena/CyclicSpaceView.hpp"
+#include "combat/CameraAnimations.hpp"
 #include "combat/CameraFollow.hpp"
 #include "match/GameManager.hpp"
 #include "platform/engine/App.hpp"
@@ -190,6 +191,45 @@ TEST_F(CameraRules, TheCameraHoldsWhileTimeIsFrozen) {
     app->Step(1.0f / 60.0f);
     EXPECT_GT(camPos().x, held.x) << "following resumes when the freeze ends";
     EXPECT_FLOAT_EQ(cam->transform().rotationZ(), 5.0f);
+}
+
+}  // namespace
+}  // namespace bw
+
+namespace bw {
+namespace {
+
+TEST_F(CameraRules, CameraClipsDriveTheOffsetAndTiltsThenSettle) {
+    auto* anims = CameraAnimations::of(cam->gameObject());
+    place(0, 2);
+    cam->SetPosition();
+    app->Step(1.0f / 60.0f);
+    EXPECT_EQ(cam->addOffset, Vector2{});
+
+    anims->Play("Recoil7", 4);
+    app->Step(1.0f / 60.0f);
+    EXPECT_LT(cam->addOffset.x, 0.0f) << "recoil kicks the view back against the facing";
+    EXPECT_GT(cam->addZRotation0, 0.0f);
+    float x = cam->targetPos.x;
+    EXPECT_NEAR(x, 0 + cam->offset.x + cam->addOffset.x, 1e-5f);
+
+    anims->Play("Hit", 2);
+    anims->Play("Blow", 3);
+    app->StepFrames(3);
+    EXPECT_NE(cam->addZRotation1, 0.0f);
+    EXPECT_NE(cam->addZRotation2, 0.0f);
+    EXPECT_FLOAT_EQ(cam->transform().rotationZ(), cam->addZRotation0 + cam->addZRotation1 + cam->addZRotation2);
+
+    app->StepFrames(40);
+    EXPECT_EQ(cam->addOffset, Vector2{}) << "every clip has ended";
+    EXPECT_EQ(cam->addZRotation0 + cam->addZRotation1 + cam->addZRotation2, 0.0f);
+
+    // "idle" cuts a clip short.
+    anims->Play("Recoil3", 4);
+    app->Step(1.0f / 60.0f);
+    anims->Play("idle", 4);
+    app->Step(1.0f / 60.0f);
+    EXPECT_EQ(cam->addOffset, Vector2{});
 }
 
 }  // namespace

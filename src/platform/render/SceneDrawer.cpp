@@ -59,6 +59,7 @@ void SceneDrawer::collect(GameObject& o) {
         if (!c->alive() || !c->enabled()) continue;
         Component* comp = c.get();
         if (auto* r = dynamic_cast<SpriteRenderer*>(comp)) {
+            if (r->sprite.empty()) continue;  // a renderer without a sprite draws nothing
             Resolved& res = resolve(*r);
             items_.push_back({r, res.art, res.layer, r->sortingOrder, seq_++});
         } else if (auto* ps = dynamic_cast<ParticleSystem*>(comp)) {
