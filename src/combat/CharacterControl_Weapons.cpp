@@ -150,6 +150,7 @@ void CharacterControl::AskForReloadWeapon() {
     }
     // Everyone hears the dry click once; -1 keeps it from repeating until a refill.
     if (pView) pView->RPC("AtackOfPlayers_1", RpcTarget::All, int32_t{0}, false, false);
+    else AtackOfPlayers_1(0, false, false);
     mag = -1;
 }
 
@@ -231,9 +232,11 @@ void CharacterControl::GoMayBeReload() {
 void CharacterControl::UpdateSpriteOfSecondWeapon() {
     if (SpriteRenderer* f = secondWeaponFront.get()) f->sprite.clear();
     if (SpriteRenderer* b = secondWeaponBack.get()) b->sprite.clear();
-    if (!isLocal() || !pView) return;
+    if (!isLocal()) return;
     int g = inactiveSlotGun();
-    pView->RPC(kSecondWeaponCall, RpcTarget::All, static_cast<uint8_t>(std::clamp(g, 0, 255)), g >= 6);
+    auto gun = static_cast<uint8_t>(std::clamp(g, 0, 255));
+    if (pView) pView->RPC(kSecondWeaponCall, RpcTarget::All, gun, g >= 6);
+    else updateSpriteOfSecondWeaponRPC(gun, g >= 6);
 }
 
 void CharacterControl::updateSpriteOfSecondWeaponRPC(uint8_t gun, bool changeWeaponBack) {

@@ -116,11 +116,14 @@ void PlayerData::findWeaponObjects() {
 
 void PlayerData::Start() {
     GameManager* gm = GameManager::inst();
-    GameObject* group = gm ? gm->tempGroup : nullptr;
+    GameObject* group = gm && gm->tempGroup ? gm->tempGroup : GameObject::Find("Temp");
     GameData* gd = GameData::inst();
     GameObject* label = nullptr;
-    if (gd && gd->nicknameTxtPref) label = app().scenes().Instantiate(gd->nicknameTxtPref, transform().position(), 0, group);
-    else label = GameObject::Create("Nickname", group);
+    // The label lives in the arena's temporary group; an arena without one shows no labels.
+    if (group && gd && gd->nicknameTxtPref)
+        label = app().scenes().Instantiate(gd->nicknameTxtPref, transform().position(), 0, group);
+    else if (group)
+        label = GameObject::Create("Nickname", group);
     if (label) {
         label->transform().setPosition(transform().position());
         nicknameAnime = label->GetComponent<Animator>();
@@ -395,7 +398,10 @@ void PlayerData::OnEnable() {
     if (GameObject* label = nicknameTxt.get()) label->SetActive(true);
 }
 
+// A soldier being destroyed (or torn down with the whole App) is already dead here and leaves its label alone;
+// OnDestroy takes care of it.
 void PlayerData::OnDisable() {
+    if (!gameObject().life()->alive) return;
     if (GameObject* label = nicknameTxt.get()) label->SetActive(false);
 }
 
