@@ -165,7 +165,7 @@ void CharacterControl::OnDestroy() {
 }
 
 void CharacterControl::Start() {
-    // Showing the second weapon joins here.
+    UpdateSpriteOfSecondWeapon();
     if (!isLocal()) return;
     startSkills();
     // A soldier outside a match (a bare template in a test scene) keeps the place it was put at.
