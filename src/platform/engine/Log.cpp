@@ -1,22 +1,30 @@
 #include "platform/engine/Log.hpp"
 
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include "platform/engine/App.hpp"
 
+#include <cstdio>
+
 namespace bw {
 
 Log::Log(std::string appName, bool echo, size_t capacity)
-    : appName_(std::move(appName)), echo_(echo), capacity_(capacity) {}
+    : appName_(std::move(appName)),
+      echo_(echo),
+      capacity_(capacity),
+      sink_(std::make_shared<spdlog::logger>(appName_, std::make_shared<spdlog::sinks::stderr_color_sink_st>())) {
+    sink_->set_pattern("[%H:%M:%S.%e] [%n] [%l] %v");
+}
 
 void Log::write(LogLevel level, std::string_view text) {
     if (lines_.size() >= capacity_) lines_.pop_front();
     lines_.push_back({level, std::string(text)});
     if (!echo_) return;
     switch (level) {
-        case LogLevel::Info: spdlog::info("[{}] {}", appName_, text); break;
-        case LogLevel::Warning: spdlog::warn("[{}] {}", appName_, text); break;
-        case LogLevel::Error: spdlog::error("[{}] {}", appName_, text); break;
+        case LogLevel::Info: sink_->info("{}", text); break;
+        case LogLevel::Warning: sink_->warn("{}", text); break;
+        case LogLevel::Error: sink_->error("{}", text); break;
     }
 }
 
@@ -38,11 +46,9 @@ void Log::emit(LogLevel level, std::string_view text) {
         app->log().write(level, text);
         return;
     }
-    switch (level) {
-        case LogLevel::Info: spdlog::info("{}", text); break;
-        case LogLevel::Warning: spdlog::warn("{}", text); break;
-        case LogLevel::Error: spdlog::error("{}", text); break;
-    }
+    // Outside any App (start-up, tools): plain standard error.
+    std::fprintf(stderr, "[%s] %.*s\n", level == LogLevel::Info ? "info" : level == LogLevel::Warning ? "warning" : "error",
+                 static_cast<int>(text.size()), text.data());
 }
 
 }  // namespace bw

@@ -1,10 +1,15 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include <fmt/format.h>
+
+namespace spdlog {
+class logger;
+}
 
 namespace bw {
 
@@ -50,6 +55,7 @@ private:
     bool echo_;
     size_t capacity_;
     std::deque<LogLine> lines_;
+    std::shared_ptr<spdlog::logger> sink_;  // stderr: standard output carries traces
 };
 
 }  // namespace bw
