@@ -7,6 +7,7 @@
 #include <SDL_image.h>
 
 #include "AudioOut.hpp"
+#include "ClientHud.hpp"
 #include "PracticeMatch.hpp"
 #include "SdlInput.hpp"
 #include "SdlRenderer.hpp"
@@ -59,6 +60,7 @@ ClientGame::~ClientGame() {
     if (app_) {
         app_->removeHook(drawHook_);
         app_->Quit();
+        hud_.reset();
         {
             // Leave the arena first: its objects' OnDestroy may still reach the scene manager, which the
             // App's own teardown has already let go of by then.
@@ -135,6 +137,7 @@ bool ClientGame::start(const Options& o) {
         SaveSystem::sv().advancedControl = o.advancedControl;
     }
     PracticeMatch::prepare(*app_);
+    hud_ = std::make_unique<ClientHud>(*app_);
     drawHook_ = app_->addHook(FramePhase::Draw, [this] { render(); });
     return true;
 }
@@ -202,6 +205,8 @@ void ClientGame::prepareInput() {
     if (!leftStick_) leftStick_ = findStick("Canvas/Left Joystick");
     if (!rightStick_) rightStick_ = findStick("Canvas/Right Joystick");
 
+    bool advanced = SaveSystem::sv().advancedControl;
+    hud_->layout(screen, advanced);
     const InputFrame* f = nullptr;
     if (scenario_) {
         scenario_->inputAt(frameNo_ + 1, scripted_);
@@ -210,7 +215,8 @@ void ClientGame::prepareInput() {
         InputContext ctx;
         ctx.left = layoutOf(leftStick_.get(), screen);
         ctx.right = layoutOf(rightStick_.get(), screen);
-        ctx.advancedControl = SaveSystem::sv().advancedControl;
+        ctx.advancedControl = advanced;
+        ctx.pointerOverButton = [this](Vector2 p) { return hud_->overButton(p); };
         CharacterControl* s = localSoldier();
         Camera* cam = Camera::main();
         if (s && cam) {
@@ -225,6 +231,7 @@ void ClientGame::prepareInput() {
     }
     if (Joystick* l = leftStick_.get()) InputMapping::driveStick(*l, f->left);
     if (Joystick* r = rightStick_.get()) InputMapping::driveStick(*r, f->right);
+    hud_->handle(*f);
     VirtualButtons& vb = VirtualButtons::Of(*app_);
     vb.pressed = f->pressed;
     vb.fireHeld = f->fireHeld;
@@ -344,6 +351,7 @@ void ClientGame::render() {
     drawMarkers(list_, screen);
     drawOverlays(list_, screen);
     drawer_->drawInterface(*app_, screen, list_);
+    hud_->draw(list_, screen);
     drawHud(list_, screen);
     renderer_->clear(cam ? Rgba8::from(cam->backgroundColor) : Rgba8{20, 20, 28, 255});
     renderer_->draw(list_);

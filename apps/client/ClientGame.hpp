@@ -21,6 +21,7 @@ namespace bw {
 
 class App;
 class AudioSource;
+class ClientHud;
 class CharacterControl;
 class Entity;
 class Joystick;
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<SdlRenderer> renderer_;
     std::unique_ptr<AudioOut> audio_;
     std::unique_ptr<App> app_;
+    std::unique_ptr<ClientHud> hud_;
     PlaceholderArt art_;
     std::unique_ptr<SceneDrawer> drawer_;
     DrawList list_;

@@ -1,5 +1,7 @@
 #include "PracticeMatch.hpp"
 
+#include <algorithm>
+
 #include "arena/CyclicSpace.hpp"
 #include "arena/CyclicSpaceView.hpp"
 #include "combat/CameraFollow.hpp"
@@ -8,6 +10,7 @@
 #include "combat/Shadow.hpp"
 #include "combat/TargetAI.hpp"
 #include "content/GameComponents.hpp"
+#include "match/GameManager.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/ComponentRegistry.hpp"
@@ -79,6 +82,13 @@ void PracticeMatch::prepare(App& app) {
         if (!view->mainCamera) view->mainCamera = camObj;
     }
 
+    GameManager* gm = GameManager::inst();
+    if (!gm) {
+        gm = scenes.createObject("GameManager")->AddComponent<GameManager>();
+        gm->singleplay = true;
+        gm->mapId = std::max(0, Shadow::mapIdOfScene(scenes.activeSceneName()));
+    }
+
     CharacterControl* soldier = findInScene<CharacterControl>(app);
     if (!soldier) {
         GameObject* spawn = scenes.find("SpawnPoints/Spawn_1");
@@ -101,6 +111,7 @@ void PracticeMatch::prepare(App& app) {
             steps->stoneClips = {"step_stone_1", "step_stone_2", "step_stone_3"};
             steps->grassClips = {"step_grass_1", "step_grass_2", "step_grass_3"};
         }
+        if (!gm->myCharacterControl) gm->myCharacterControl = soldier;
         follow->player = &s;
         follow->SetPosition();
     }
