@@ -13,6 +13,7 @@
 #include "platform/engine/SceneManager.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/ui/Joystick.hpp"
+#include "platform/ui/Text.hpp"
 
 namespace bw {
 
@@ -53,7 +54,7 @@ Vector2 SceneDrawer::worldToWindow(const Camera& cam, Vector2 world, Vector2 scr
     return {p.x, screen.y - p.y};
 }
 
-void SceneDrawer::collect(GameObject& o) {
+void SceneDrawer::collect(GameObject& o, bool onCanvas) {
     if (!o.activeInHierarchy() || !o.alive()) return;
     for (auto& c : o.components()) {
         if (!c->alive() || !c->enabled()) continue;
@@ -66,9 +67,11 @@ void SceneDrawer::collect(GameObject& o) {
             systems_.push_back(ps);
         } else if (auto* j = dynamic_cast<Joystick*>(comp)) {
             sticks_.push_back(j);
+        } else if (auto* t = dynamic_cast<Text*>(comp)) {
+            if (!t->text.empty()) (onCanvas ? canvasTexts_ : worldTexts_).push_back(t);
         }
     }
-    for (auto& ch : o.children()) collect(*ch);
+    for (auto& ch : o.children()) collect(*ch, onCanvas);
 }
 
 SceneDrawer::Resolved& SceneDrawer::resolve(SpriteRenderer& r) {
@@ -194,10 +197,12 @@ void SceneDrawer::drawWorld(App& app, const View& view, DrawList& out) {
     items_.clear();
     systems_.clear();
     sticks_.clear();
+    worldTexts_.clear();
+    canvasTexts_.clear();
     seq_ = 0;
     drawnSprites_ = 0;
     for (auto& [ptr, r] : resolved_) r.seen = false;
-    for (auto& root : app.scenes().roots()) collect(*root);
+    for (auto& root : app.scenes().roots()) collect(*root, std::string_view(root->name).substr(0, 6) == "Canvas");
     std::erase_if(resolved_, [](const auto& kv) { return !kv.second.seen; });
     if (!view.camera) return;
     std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
@@ -256,6 +261,28 @@ void SceneDrawer::drawWorld(App& app, const View& view, DrawList& out) {
         }
     }
     std::erase_if(emitters_, [](const auto& kv) { return !kv.second.seen; });
+
+    for (Text* t : worldTexts_) drawWorldText(*t, cam, view.screen, shifts, time, out);
+}
+
+void SceneDrawer::drawWorldText(const Text& t, const Camera& cam, Vector2 screen, std::span<const float> shifts,
+                                double time, DrawList& out) {
+    Vector2 at = t.transform().position();
+    Color c = t.color;
+    // Damage and money numbers float up and fade out, as their one clip does.
+    if (const Animator* a = t.gameObject().GetComponentInParent<Animator>(); a && a->currentState(0).find("Count") != std::string::npos) {
+        float age = static_cast<float>(time - a->stateStartTime(0));
+        at.y += 0.9f * std::min(age, 1.0f);
+        c.a *= Mathf::Clamp01(1.0f - age);
+    }
+    float px = 0.32f * cam.pixelsPerUnit(screen) * std::fabs(t.transform().lossyScale().y);
+    Rgba8 shadow{0, 0, 0, static_cast<uint8_t>(Mathf::Clamp01(c.a) * 180)};
+    for (float shift : shifts) {
+        Vector2 w = worldToWindow(cam, at + Vector2{shift, 0}, screen);
+        if (w.x < -200 || w.x > screen.x + 200 || w.y < -50 || w.y > screen.y + 50) continue;
+        out.text(t.text, w + Vector2{1.5f, 1.5f}, px, shadow, TextAlign::Center);
+        out.text(t.text, w, px, Rgba8::from(c), TextAlign::Center);
+    }
 }
 
 void SceneDrawer::drawJoystick(const Joystick& j, Vector2 screen, DrawList& out) {
@@ -278,6 +305,12 @@ void SceneDrawer::drawInterface(App& app, Vector2 screen, DrawList& out) {
     (void)app;
     for (Joystick* j : sticks_)
         if (j->alive() && j->isActiveAndEnabled()) drawJoystick(*j, screen, out);
+    float s = canvasScale(screen);
+    for (Text* t : canvasTexts_) {
+        if (!t->alive()) continue;
+        Vector2 at = canvasToWindow(t->transform().position(), screen);
+        out.text(t->text, at, 20 * s * std::fabs(t->transform().lossyScale().y), Rgba8::from(t->color), TextAlign::Center);
+    }
 }
 
 }  // namespace bw

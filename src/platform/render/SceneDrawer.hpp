@@ -18,10 +18,12 @@ class GameObject;
 class SpriteRenderer;
 class ParticleSystem;
 class Joystick;
+class Text;
 
 // Turns the loaded scene into a DrawList: sprite renderers as placeholder art through the camera, their
-// particles, and the on-screen interface. Interface positions are authored on a 1280 x 720 canvas (y down)
-// and kept at the same distance from the nearest screen edges as the window changes shape.
+// particles, world texts, and the on-screen interface. Interface positions (and the positions of texts under
+// a root object named "Canvas...") are authored on a 1280 x 720 canvas (y down) and kept at the same
+// distance from the nearest screen edges as the window changes shape.
 class SceneDrawer {
 public:
     static constexpr Vector2 kCanvasSize{1280, 720};
@@ -81,17 +83,20 @@ private:
         Vector2 operator()(Vector2 p) const { return origin + ax * p.x + ay * p.y; }
     };
 
-    void collect(GameObject& o);
+    void collect(GameObject& o, bool onCanvas);
     void drawSprite(const SpriteRenderer& r, const PlaceholderArt::Sprite& sprite, const Affine& toWindow, double time,
                     DrawList& out);
     Resolved& resolve(SpriteRenderer& r);
     void updateEmitter(Emitter& e, const ParticleSystem& ps, float dt, int64_t frame);
     void drawJoystick(const Joystick& j, Vector2 screen, DrawList& out);
+    void drawWorldText(const Text& t, const Camera& cam, Vector2 screen, std::span<const float> shifts, double time,
+                       DrawList& out);
 
     const PlaceholderArt& art_;
     std::vector<Item> items_;
     std::vector<ParticleSystem*> systems_;
     std::vector<Joystick*> sticks_;
+    std::vector<Text*> worldTexts_, canvasTexts_;
     std::unordered_map<const ParticleSystem*, Emitter> emitters_;
     std::unordered_map<const SpriteRenderer*, Resolved> resolved_;
     std::vector<Vector2> scratch_;
