@@ -16,6 +16,7 @@
 #include "platform/net/NetPlayer.hpp"
 #include "platform/net/NetRoom.hpp"
 #include "platform/net/NetView.hpp"
+#include "platform/ui/Text.hpp"
 #include "progression/GPGManager.hpp"
 #include "progression/SaveSystem.hpp"
 
@@ -128,6 +129,8 @@ void PlayerData::Start() {
         label->transform().setPosition(transform().position());
         nicknameAnime = label->GetComponent<Animator>();
         if (!nicknameAnime) nicknameAnime = label->AddComponent<Animator>();
+        nicknameLabel = label->GetComponent<Text>();
+        if (!nicknameLabel) nicknameLabel = label->AddComponent<Text>();
         label->SetActive(gameObject().activeInHierarchy());
         nicknameTxt = label;
     }
@@ -135,7 +138,7 @@ void PlayerData::Start() {
     if (!characterControl) {
         setMoney(setMoneyValue);
         addToMatchList();
-        nicknameText = nickname;
+        showNickname();
         if (gm) gm->RefreshTop(false);
         return;
     }
@@ -277,7 +280,7 @@ void PlayerData::UpdatePlayerData(std::string nick, uint8_t character, int16_t b
         findWeaponObjects();
     }
     addToMatchList();
-    nicknameText = nickname;
+    showNickname();
     if (characterControl)
         if (GameObject* body = characterControl->currentBody())
             if (Animator* a = body->GetComponent<Animator>()) a->Play("Idle" + std::to_string(character), 0);
@@ -376,10 +379,19 @@ void PlayerData::Update() {
     PlayerData* me = gm ? gm->myPlayerData : nullptr;
     bool ally = me && me->TeamID() == TeamID();
     nicknameColor = ally ? kAllyLabelColor : kEnemyLabelColor;
+    if (Text* t = nicknameLabel.get()) t->color = nicknameColor;
+}
+
+void PlayerData::showNickname() {
+    nicknameText = nickname;
+    if (Text* t = nicknameLabel.get()) t->text = nickname;
 }
 
 void PlayerData::FixedUpdate() {
-    if (ownerPresent()) return;
+    if (ownerPresent()) {
+        unfixedProblemTime = -1;
+        return;
+    }
     float now = Time::time();
     if (unfixedProblemTime < 0) {
         unfixedProblemTime = now;

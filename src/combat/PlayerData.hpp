@@ -13,6 +13,7 @@ class Animator;
 class CharacterControl;
 class GameObject;
 class NetView;
+class Text;
 
 // Who the player is in the match (character, nickname, rank, match score and money, kills, the bonuses of
 // the character's upgrades) and the weapon objects of the soldier's body. Sits beside the soldier on every
@@ -43,6 +44,7 @@ public:
     // The floating nickname label (made from the registry's template, in the arena's temporary group).
     Ref<GameObject> nicknameTxt;
     Animator* nicknameAnime = nullptr;
+    Ref<Text> nicknameLabel;
     std::string nicknameText;
     Color nicknameColor = kEnemyLabelColor;
 
@@ -92,6 +94,7 @@ private:
     void addToMatchList();
     void findWeaponObjects();
     bool ownerPresent() const;
+    void showNickname();
 
     int16_t score_ = 0;
     int16_t money_ = 0;
