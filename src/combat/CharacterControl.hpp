@@ -303,12 +303,14 @@ public:
 
 private:
     void bindSkillCalls();
+    void deserializeSkills(const FieldReader& f);
     // The local soldier's start: the first cool-down, fresh histories, the stick samples.
     void startSkills();
     void releaseSkillSticks();
     void resetHandleHistories();
     void dimSkillDisplay();
     void dimSkillRing();
+    void skillRingReady();
     // The match's tutorial step (0 without a tutorial in the arena) and the stored tutorial progress.
     int matchTutorStep() const;
     int storedTutorialStep() const;
@@ -363,6 +365,7 @@ public:
 
 private:
     void bindHealthCalls();
+    void deserializeHealth(const FieldReader& f);
     Routine blockingAtack();
     Routine labelAfterFrame(std::string state);
     void showDamageNumber(int16_t damage, float greenLoss);

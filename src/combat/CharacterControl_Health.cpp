@@ -16,6 +16,7 @@
 #include "platform/anim/SpriteRenderer.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
+#include "platform/engine/FieldReader.hpp"
 #include "platform/engine/Math.hpp"
 #include "platform/engine/SceneManager.hpp"
 #include "platform/net/NetClient.hpp"
@@ -68,6 +69,13 @@ void CharacterControl::bindHealthCalls() {
     pView->registerCall(kDieCall, this, &CharacterControl::DieMotherfucker);
     pView->registerCall(kAddHPCall, this, &CharacterControl::AddHP);
     pView->registerCall(kSpawnCall, this, &CharacterControl::Spawn);
+}
+
+void CharacterControl::deserializeHealth(const FieldReader& f) {
+    f.read("armor", armor);
+    f.read("hits", hits);
+    ParticleSystem* frost = nullptr;
+    if (f.readComponent("freezeEffect", frost)) freezeEffect = frost;
 }
 
 void CharacterControl::setHP(int value) {

@@ -48,6 +48,8 @@ void CharacterControl::Deserialize(const FieldReader& f) {
     f.read("characterGroups", characterGroups);
     deserializeWeapons(f);
     deserializeFiring(f);
+    deserializeSkills(f);
+    deserializeHealth(f);
 }
 
 GameObject* CharacterControl::currentBody() const {

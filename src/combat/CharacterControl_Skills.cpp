@@ -11,6 +11,7 @@
 #include "platform/anim/Animator.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
+#include "platform/engine/FieldReader.hpp"
 #include "platform/engine/Math.hpp"
 #include "platform/net/NetClient.hpp"
 #include "platform/net/NetView.hpp"
@@ -77,6 +78,13 @@ void CharacterControl::bindSkillCalls() {
     pView->registerCall(kGoldAppleCall, this, &CharacterControl::GoldAppleRPC);
 }
 
+void CharacterControl::deserializeSkills(const FieldReader& f) {
+    f.read("teleportAClip", teleportAClip);
+    f.read("healthUpClip", healthUpClip);
+    Animator* fx = nullptr;
+    if (f.readComponent("teleportEffect", fx)) teleportEffect = fx;
+}
+
 int CharacterControl::matchTutorStep() const {
     TutorialManager* t = TutorialManager::inst();
     return t ? t->tutorStep : 0;
@@ -101,6 +109,7 @@ Routine CharacterControl::bodyAfterFrame(std::string state, int layer) {
 }
 
 void CharacterControl::startSkills() {
+    if (GameObject* ring = skillHandleImgR.get()) skillHandleAnimeR = ring->GetComponent<Animator>();
     canRepeatReloadSkill = false;
     StartCoroutine(ReloadSkill(0, firstSkillCooldown(plChar), true));
     resetHandleHistories();
@@ -136,6 +145,13 @@ void CharacterControl::dimSkillDisplay() {
 void CharacterControl::dimSkillRing() {
     skillRingAnimation.clear();
     skillRingAlpha = kDimmedRingAlpha;
+    if (Animator* a = skillHandleAnimeR.get()) a->Play("idle");
+}
+
+void CharacterControl::skillRingReady() {
+    skillRingAnimation = "FadingImageChiiiill";
+    skillRingAlpha = 1;
+    if (Animator* a = skillHandleAnimeR.get()) a->PlayFromStart(skillRingAnimation);
 }
 
 void CharacterControl::addHandleHistoryL() {
@@ -264,18 +280,16 @@ Routine CharacterControl::ReloadSkill(int /*skill*/, float timing, bool forceRel
     skillFill = 0;
     skillIconAlpha = kDimmedIconAlpha;
     while (elapsed < timing) {
+        co_await WaitForFixedUpdate{};
         if (generation != checkOnReloadSkill) co_return;
         // Time freeze holds its cool-down while it fires or is slowed.
-        bool held = plChar == 2 && (isAtack || multipleSpeed < 0.99f);
-        if (!held) {
-            elapsed += Time::fixedDeltaTime();
-            skillFill = timing > 0 ? Mathf::Clamp(elapsed / timing, 0, 1) : 1;
-        }
-        co_await WaitForFixedUpdate{};
+        if (plChar == 2 && (isAtack || multipleSpeed < 0.99f)) continue;
+        elapsed += Time::fixedDeltaTime();
+        skillFill = Mathf::Clamp01(elapsed / timing);
     }
     skillFill = 1;
     if (!isInInviz) skillIconAlpha = 1;
-    if (ringShown) skillRingAnimation = "FadingImageChiiiill";
+    if (ringShown) skillRingReady();
     if (generation == checkOnReloadSkill) canUseSkill = canRepeatReloadSkill = true;
 }
 
