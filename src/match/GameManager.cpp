@@ -7,7 +7,9 @@
 #include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
+#include "platform/net/NetView.hpp"
 #include "platform/ui/Joystick.hpp"
+#include "platform/ui/Text.hpp"
 
 namespace bw {
 
@@ -41,6 +43,8 @@ void GameManager::Deserialize(const FieldReader& f) {
     f.read("audioMoneyInvestitation", audioMoneyInvestitation);
     f.read("audioMoneyMiss", audioMoneyMiss);
     f.read("audioBulletHitTarget", audioBulletHitTarget);
+    f.read("audioHealthUp", audioHealthUp);
+    f.read("audioClick", audioClick);
 }
 
 void GameManager::Awake() {
@@ -72,12 +76,14 @@ void GameManager::UpdateAmmoUI() {
 }
 
 void GameManager::ShowHP(int hp, int extra) {
+    // Fills are shown clamped to [0, 1], as an image fill is.
     float x = static_cast<float>(hp) / 300.0f;
-    hpFill = x;
-    hpFillUpper = extra + 200 != 0 ? static_cast<float>(hp - 300) / static_cast<float>(extra + 200) : 0.0f;
+    hpFill = std::clamp(x, 0.0f, 1.0f);
+    float upper = extra + 200 != 0 ? static_cast<float>(hp - 300) / static_cast<float>(extra + 200) : 0.0f;
+    hpFillUpper = std::clamp(upper, 0.0f, 1.0f);
     if (x < 0.4f) {
         hpAdditiveRedShown = true;
-        hpAdditiveRedFill = x;
+        hpAdditiveRedFill = std::clamp(x, 0.0f, 1.0f);
         float y = x / 2;
         hpColor = {1, y, y, 1};
         hpOutlineColor = {1, y, y, 0.6f};
@@ -107,7 +113,36 @@ void GameManager::SetVeryFuncBtn(uint8_t State) { stateOfButton = State; }
 void GameManager::OnVeryFuncBtn() {
     CharacterControl* cc = myCharacterControl;
     if (!cc || !cc->isLocal()) return;
-    if (stateOfButton == 1) cc->ChangeWeapon();
+    if (cc->pView && !cc->pView->IsRoomView() && !cc->pView->Owner()) return;
+    switch (stateOfButton) {
+        case 1: cc->ChangeWeapon(); break;
+        case 2: BuyHeal(*cc); break;
+        default: break;
+    }
+}
+
+void GameManager::BuyHeal(CharacterControl& cc) {
+    PlayerData* pd = cc.playerData;
+    if (!pd || pd->Money() < kHealPrice) {
+        PlaySound(audioClick);
+        return;
+    }
+    pd->setMoney(pd->Money() - kHealPrice);
+    // Never past full health; at full health the heal is still paid for.
+    int amount = std::min(kHealAmount, 300 + pd->addHP - cc.HP());
+    amount = std::max(amount, 0);
+    if (cc.pView) cc.pView->RPC("AddHP", RpcTarget::All, static_cast<int16_t>(amount));
+    else cc.AddHP(static_cast<int16_t>(amount));
+    Vector3 p = cc.transform().position();
+    if (GameObject* t = GameObject::Create("HealText", tempGroup)) {
+        t->transform().setPosition({p.x + static_cast<float>(cc.facingRightInt) * 0.05f, p.y + 1.2f, 0});
+        Text* text = t->AddComponent<Text>();
+        text->text = "+" + std::to_string(amount);
+        text->color = {0.193f, 0.9121163f, 0.39f, 1};
+        Destroy(t, 2.0f);
+    }
+    PlaySound(audioMoneyInvestitation);
+    PlaySound(audioHealthUp);
 }
 
 void GameManager::reloadWeapon() {

@@ -68,6 +68,10 @@ public:
     std::string audioMoneyInvestitation = "MoneyInvestitation";
     std::string audioMoneyMiss = "MoneyMiss";
     std::string audioBulletHitTarget = "BulletHitTarget";
+    std::string audioHealthUp = "HealthUp";
+    std::string audioClick = "Click";
+    static constexpr int kHealPrice = 40;
+    static constexpr int kHealAmount = 100;
 
     // The context button: 1 change weapon, 2 heal from the shop, 3 throw the weapon away.
     uint8_t stateOfButton = 1;
@@ -99,6 +103,8 @@ public:
     void OnVeryFuncBtn();
     // The reload button.
     void reloadWeapon();
+    // The context button in a healing zone: 100 health for 40 money, never past full health.
+    void BuyHeal(CharacterControl& cc);
     // The top-players panel re-ranks (drawn by the scoreboard).
     void RefreshTop(bool animate);
     // Plays one of the manager's sounds once.
