@@ -224,7 +224,7 @@ void CharacterControl::GoMayBeReload() {
     if (!btn) return;
     int mag = activeAmmo();
     if (mag < 0 || gm->GameOver) mag = 9999;
-    bool show = activeMaxAmmo() >= maxAmmoPerMagazine && activeMaxAmmo() > 0 &&
+    bool show = activeMaxAmmo() >= maxAmmoPerMagazine &&
                 static_cast<float>(mag) < static_cast<float>(maxAmmoPerMagazine) / 1.5f;
     btn->SetActive(show);
 }

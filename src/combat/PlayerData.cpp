@@ -306,7 +306,7 @@ void PlayerData::SwitchGun(int gun, bool withAmmo, int lastGun) {
     bool fifteen = cc->plGuns[0] == 15 || cc->plGuns[1] == 15;
     if (five && fifteen) GPGManager::GetTheAchiv(GPGManager::achivNiceSet);
     GameManager* gm = GameManager::inst();
-    if (gun == 15 && gm && gm->mapId == 14) GPGManager::GetTheAchiv(GPGManager::achivAdvantage);
+    if (gun == 15 && gm && gm->mapId == 14) GPGManager::GetTheAchiv(GPGManager::achivOutplay);
 }
 
 void PlayerData::SwitchGun(int16_t gun, bool withAmmo, bool withAmmoMagazine) {

@@ -67,6 +67,12 @@ TEST_F(Enlistment, EachCharacterTakesItsUpgradesOnce) {
         // Another character's upgrades do nothing.
         {5, {2, 3, 4, 10, 11, 12}, 0, 0, 0, 0, 1.0f, true},
     };
+    // Armour is the template's (character 1 leaves it as it is); only character 4 takes it off.
+    CharacterControl* first = enter(1, {});
+    ASSERT_NE(first, nullptr);
+    const bool templateArmor = first->armor;
+    Destroy(&first->gameObject());
+    app.Step(kFrame);
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << "character " << r.character << ", " << r.owned.size() << " upgrades");
         CharacterControl* cc = enter(r.character, r.owned);
@@ -81,7 +87,7 @@ TEST_F(Enlistment, EachCharacterTakesItsUpgradesOnce) {
         EXPECT_NEAR(cc->speedConst, kTemplateSpeed + r.speed, 1e-5f);
         EXPECT_NEAR(cc->speed, cc->speedConst, 1e-5f);
         EXPECT_NEAR(cc->multipleColldownOfSkill, r.cooldown, 1e-5f);
-        EXPECT_EQ(cc->armor, r.armor);
+        EXPECT_EQ(cc->armor, r.armor && templateArmor);
         EXPECT_EQ(cc->HP(), 300 + r.addHP);
         EXPECT_FLOAT_EQ(cc->multipleBackwardSpeed, r.character == 3 ? 1.0f : 0.67f);
         // Starting money, once.

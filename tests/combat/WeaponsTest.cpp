@@ -10,6 +10,7 @@
 #include "match/GameManager.hpp"
 #include "platform/anim/SpriteRenderer.hpp"
 #include "platform/audio/AudioSource.hpp"
+#include "progression/GPGManager.hpp"
 #include "progression/SaveSystem.hpp"
 
 using namespace bw;
@@ -220,6 +221,13 @@ TEST_F(Armory, SwappingToAnEmptySlotLeavesBareHandsAndShowsTheWeaponOnTheBody) {
     soldier->TakeWeapon(13);
     EXPECT_EQ(soldier->plGuns[0], 13);
     EXPECT_EQ(soldier->plGuns[1], 4);
+
+    // Carrying weapons 5 and 15 together is an achievement.
+    soldier->TakeWeapon(5);
+    EXPECT_FALSE(GPGManager::granted(app, GPGManager::achivNiceSet));
+    soldier->ChangeWeapon();
+    soldier->TakeWeapon(15);
+    EXPECT_TRUE(GPGManager::granted(app, GPGManager::achivNiceSet));
 }
 
 TEST_F(Armory, WeaponOneUsesTheStoredAmmunitionAndOnlyClicksWhenEmpty) {
