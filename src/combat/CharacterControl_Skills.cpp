@@ -113,7 +113,8 @@ void CharacterControl::startSkills() {
     canRepeatReloadSkill = false;
     StartCoroutine(ReloadSkill(0, firstSkillCooldown(plChar), true));
     resetHandleHistories();
-    // Each release of a stick is one sample of the gestures.
+    // Each release of a stick is one sample of the gestures, which only the advanced control reads.
+    if (!advancedControl()) return;
     if (Joystick* l = joystickLeft.get()) {
         skillUppedL_ = l->PointerUpped.AddListener([this] { addHandleHistoryL(); });
         skillStickL_ = l;
