@@ -347,3 +347,36 @@ TEST(Health, PunchesAndBulletsPlayTheirOwnHitSounds) {
     m.step(2);
     EXPECT_EQ(victim->CharacterAS->lastOneShot(), victim->hits[0]);
 }
+
+TEST(Health, TheDeathSequenceDependsOnTheMatch) {
+    struct Case {
+        GameMode mode;
+        bool singleplay;
+        bool respawns;
+    };
+    const std::vector<Case> cases = {{GameMode::DM, false, true},
+                                     {GameMode::Wingman, false, true},
+                                     {GameMode::PVE, false, false},
+                                     {GameMode::Offline, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(c.mode) << " single " << c.singleplay);
+        test::MatchRoom m(c.mode);
+        CharacterControl* me = m.join("A", 1, 0);
+        {
+            AppScope s(m.app(0));
+            GameManager::inst()->singleplay = c.singleplay;
+            GameManager::inst()->takeWeaponBtn = GameObject::Create("TakeWeapon");
+        }
+        m.seconds(1.5);
+        m.hit(0, 0, 500, kBullet);
+        m.step(2);
+        ASSERT_TRUE(me->isDead);
+        AppScope s(m.app(0));
+        GameManager* gm = GameManager::inst();
+        EXPECT_FALSE(gm->takeWeaponBtn->activeSelf());
+        EXPECT_EQ(gm->endGameCalls, c.singleplay ? 1 : 0);
+        m.seconds(3.3);
+        EXPECT_EQ(me->isDead, !c.respawns);
+        EXPECT_EQ(storedCalls(m, *me, "Spawn"), 1);  // the entry spawn, replaced by a respawn
+    }
+}
