@@ -117,3 +117,36 @@ TEST(Lifecycle, TransformHierarchyAndSiblings) {
     EXPECT_EQ(p->child(1), a);
     EXPECT_EQ(b->path(), "P/b");
 }
+
+namespace {
+// Destroys another object from its own OnDestroy, as game components do when they go.
+class Chain : public Component {
+public:
+    GameObject* other = nullptr;
+
+protected:
+    void OnDestroy() override {
+        if (other) Destroy(other);
+        GameObject::Create("made during teardown");
+    }
+};
+}  // namespace
+
+TEST(Lifecycle, TeardownOfTheAppRunsEveryOnDestroySafely) {
+    int destroyed = 0;
+    {
+        auto app = test::makeApp();
+        AppScope scope(*app);
+        GameObject* a = GameObject::Create("A");
+        GameObject* b = GameObject::Create("B");
+        DontDestroyOnLoad(b);
+        a->AddComponent<Chain>()->other = b;
+        b->AddComponent<Chain>()->other = a;
+        struct Count : Component {
+            int* n = nullptr;
+            void OnDestroy() override { ++*n; }
+        };
+        b->AddComponent<Count>()->n = &destroyed;
+    }
+    EXPECT_EQ(destroyed, 1);
+}

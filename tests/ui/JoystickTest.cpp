@@ -97,6 +97,9 @@ TEST_F(StickFixture, NotificationsSeeTheInputOfTheirMoment) {
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(journal[0], "down 0.500000 1 0");
     EXPECT_NEAR(stick->Horizontal(), 0.8f, 1e-6f);
+    stick->OnDrag({200, 140});
+    EXPECT_NEAR(stick->Vertical(), -0.8f, 1e-6f) << "a drag down the screen reads as down";
+    stick->OnDrag({240, 100});
     stick->OnPointerUp({240, 100});
     ASSERT_EQ(journal.size(), 2u);
     EXPECT_EQ(journal[1], "up 0.800000 0");

@@ -47,7 +47,8 @@ App::App(AppConfig config)
 
 App::~App() {
     AppScope scope(*this);
-    scenes_.reset();  // objects first, while routines and per-App state still exist
+    scenes_->shutdown();  // objects first, while the scene manager, routines and per-App state still exist
+    scenes_.reset();
     tweens_.reset();
     scheduler_.reset();
     states_.clear();

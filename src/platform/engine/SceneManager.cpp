@@ -14,10 +14,17 @@ constexpr int kMaxPrefabDepth = 16;  // guards against a prefab that contains it
 
 SceneManager::SceneManager(App& app) : app_(app) { prefabDir_ = app.assetsDir() / "prefabs"; }
 
-SceneManager::~SceneManager() {
-    // Tear down everything, persistent objects included, so every OnDisable/OnDestroy runs while the App lives.
+SceneManager::~SceneManager() { shutdown(); }
+
+void SceneManager::shutdown() {
+    // Every OnDisable/OnDestroy runs while the App is whole; destroys they queue find nothing left to do.
     for (size_t i = 0; i < roots_.size(); ++i) teardown(roots_[i].get());
+    destroyQueue_.clear();
+    delayed_.clear();
+    pendingScene_.clear();
     roots_.clear();
+    dispatch_.clear();
+    deadInDispatch_ = 0;
 }
 
 void SceneManager::scanScenes(const std::filesystem::path& dir) {

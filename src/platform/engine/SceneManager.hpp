@@ -22,6 +22,8 @@ class SceneManager {
 public:
     explicit SceneManager(App& app);
     ~SceneManager();
+    // Tears every object down, persistent ones too (the App calls it first while it is still whole).
+    void shutdown();
 
     // Scenes found under assets/scenes, by build index.
     void scanScenes(const std::filesystem::path& scenesDir);

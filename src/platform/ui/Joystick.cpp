@@ -9,7 +9,8 @@ namespace bw {
 namespace {
 Vector2 toRaw(Vector2 screenPos, Vector2 center, float range) {
     if (!(range > 0)) return {};
-    Vector2 r = (screenPos - center) / range;
+    // Canvas positions grow downwards; stick values grow upwards.
+    Vector2 r{(screenPos.x - center.x) / range, (center.y - screenPos.y) / range};
     if (!std::isfinite(r.x) || !std::isfinite(r.y)) return {};
     return r;
 }
