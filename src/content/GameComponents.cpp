@@ -1,11 +1,16 @@
 #include "content/GameComponents.hpp"
 
 #include "content/CombatComponents.hpp"
+#include "arena/CyclicSpaceView.hpp"
+#include "combat/CameraFollow.hpp"
+#include "combat/FootSteps.hpp"
+#include "combat/Shadow.hpp"
 #include "content/DemoMover.hpp"
 #include "core/GameData.hpp"
 #include "match/GameManager.hpp"
 #include "platform/engine/ComponentRegistry.hpp"
 #include "platform/net/NetView.hpp"
+#include "platform/render/Camera.hpp"
 #include "platform/physics2d/Physics2DComponents.hpp"
 #include "progression/ExFill.hpp"
 #include "progression/RemoteConfig.hpp"
@@ -18,6 +23,11 @@ void registerGameComponents(ComponentRegistry& r) {
     registerCombatComponents(r);
     r.add<NetView>("NetView");
     r.add<GameManager>("GameManager");
+    r.add<Camera>("Camera");
+    r.add<CameraFollow>("CameraFollow");
+    r.add<CyclicSpaceView>("CyclicSpaceView");
+    r.add<Shadow>("Shadow");
+    r.add<FootSteps>("FootSteps");
     r.add<DemoMover>("DemoMover");
     r.add<SaveSystem>("SaveSystem");
     r.add<ExFill>("ExFill");

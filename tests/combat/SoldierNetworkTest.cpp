@@ -127,7 +127,9 @@ TEST_F(TwoDevices, CopyFollowsAcrossTheSeamInsteadOfSlidingThroughTheArena) {
         placeMine(c.to);
         stepUntilReceived(c.to);
         float towards = c.to > c.carriedTo ? 1.0f : -1.0f;
-        EXPECT_NEAR(copyX(), c.carriedTo + towards * glide, 1e-3f);
+        // Gliding against its facing, the copy moves at its backward factor like any walk.
+        float factor = towards * static_cast<float>(copy->facingRightInt) < 0 ? copy->multipleBackwardSpeed : 1.0f;
+        EXPECT_NEAR(copyX(), c.carriedTo + towards * glide * factor, 1e-3f);
         room.step(30);
         EXPECT_NEAR(copyX(), c.to, 1e-3f);
     }
