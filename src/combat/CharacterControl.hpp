@@ -318,7 +318,7 @@ private:
     void playCamera(const std::string& state, int layer);
     // Plays `state` on the body's layer after the end of the frame.
     Routine bodyAfterFrame(std::string state, int layer);
-    int skillDownedL_ = 0, skillUppedL_ = 0, skillUppedR_ = 0;
+    int skillUppedL_ = 0, skillUppedR_ = 0;
     Ref<Joystick> skillStickL_, skillStickR_;
 
     // ---- Health, hits, death and respawn (CharacterControl_Health.cpp) ----
@@ -367,7 +367,6 @@ private:
     void bindHealthCalls();
     void deserializeHealth(const FieldReader& f);
     Routine blockingAtack();
-    Routine labelAfterFrame(std::string state);
     void showDamageNumber(int16_t damage, float greenLoss);
     void showMoneyPopUp(int burst);
     // Nearest whole number, halves to even, as a 16-bit value (clamped, with a warning, when it does not fit).

@@ -48,12 +48,9 @@ constexpr uint8_t kFreezingBullet = 3;
 constexpr float kNumberSeconds = 2;
 constexpr float kSpawnPickEvery = 0.05f;  // real seconds between two tries of a spawn spot
 constexpr float kSpawnProbe = 0.01f;
-constexpr int kQuestLastSeconds = 6;
+constexpr int kQuestOfTheLastSeconds = 6;  // kills in a match's last 30 s
 
 bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
-
-// Removes `obj` after `seconds` of game time.
-void removeAfter(GameObject* obj, float seconds) { Destroy(obj, seconds); }
 
 }  // namespace
 
@@ -108,11 +105,6 @@ Routine CharacterControl::blockingAtack() {
     blockAtack = true;
     co_await WaitForSeconds{0.3f};
     blockAtack = false;
-}
-
-Routine CharacterControl::labelAfterFrame(std::string state) {
-    co_await WaitForEndOfFrame{};
-    if (playerData && playerData->nicknameAnime) playerData->nicknameAnime->Play(state);
 }
 
 // ---- hits ----
@@ -187,7 +179,7 @@ void CharacterControl::showDamageNumber(int16_t damage, float greenLoss) {
         t->text = std::to_string(damage);
         t->color.g -= greenLoss;
     }
-    removeAfter(n, kNumberSeconds);
+    Destroy(n, kNumberSeconds);
 }
 
 void CharacterControl::showMoneyPopUp(int burst) {
@@ -201,7 +193,7 @@ void CharacterControl::showMoneyPopUp(int burst) {
         ps->emission.rateOverTime = static_cast<float>(burst);
         ps->Play();
     }
-    removeAfter(n, kNumberSeconds);
+    Destroy(n, kNumberSeconds);
 }
 
 void CharacterControl::AddHP(int16_t amount) {
@@ -340,7 +332,7 @@ Routine CharacterControl::dead() {
         if (gm->Aim)
             if (auto* sr = gm->Aim->GetComponent<SpriteRenderer>())
                 if (GameData* gd = GameData::inst()) sr->color = gd->aimStateIdle;
-        if (QuestHooks::isActive(kQuestLastSeconds) && gm->curretTime < 30) {
+        if (QuestHooks::isActive(kQuestOfTheLastSeconds) && gm->curretTime < 30) {
             gm->countOfMobsKillsQuest3 = -7;
             gm->countOfPlayersKillsQuest3 = -4;
         }
