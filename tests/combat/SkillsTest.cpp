@@ -81,10 +81,10 @@ TEST(Skills, OnlyTheTimeFreezerHoldsItsCooldownWhileFiringOrSlowed) {
         }
         m.seconds(cooldown + 5);
         EXPECT_EQ(me->canUseSkill, !c.held);
-        if (c.held) EXPECT_FLOAT_EQ(me->skillFill, 0);
         me->isAtack = false;
         me->multipleSpeed = 1;
         if (!c.held) continue;
+        EXPECT_FLOAT_EQ(me->skillFill, 0);
         // The count starts only now.
         m.seconds(cooldown - kSlack);
         EXPECT_FALSE(me->canUseSkill);
