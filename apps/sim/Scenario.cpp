@@ -21,6 +21,9 @@
 #include "platform/net/NetPlayer.hpp"
 #include "platform/net/NetView.hpp"
 #include "platform/ui/Joystick.hpp"
+#include "combat/PlayerData.hpp"
+#include "match/GameManager.hpp"
+#include "progression/SaveSystem.hpp"
 
 namespace bw::sim {
 
@@ -88,6 +91,13 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
             for (auto& other : s.devices)
                 if (other.nickname == dev.nickname) throw Bad{w + ".nickname", "is used twice"};
             dev.joinAt = number(d, "joinAt", 0, w, 0, 3600);
+            dev.character = static_cast<int>(number(d, "character", 1, w, 1, 5));
+            if (d.contains("controls")) {
+                const json& c = d["controls"];
+                if (!c.is_string() || (c != "advanced" && c != "simple"))
+                    throw Bad{w + ".controls", "must be \"advanced\" or \"simple\""};
+                dev.advancedControl = c == "advanced";
+            }
             if (d.contains("spawn")) {
                 dev.spawn = vec2(d["spawn"], w + ".spawn");
                 dev.hasSpawn = true;
@@ -114,6 +124,13 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
                         if (!in[b].is_string()) throw Bad{iw + "." + b, "must be a button name"};
                         si.kind = b[0] == 'p' ? ScenarioInput::Kind::Press : ScenarioInput::Kind::Release;
                         si.button = in[b].get<std::string>();
+                        if (si.button != "skill" && si.button != "reload" && si.button != "context" &&
+                            si.button != "take")
+                            throw Bad{iw + "." + b, "must be skill, reload, context or take"};
+                        if (si.button == "take") {
+                            si.weapon = static_cast<int>(number(in, "weapon", 0, iw, 1, 18));
+                            if (!in.contains("weapon")) throw Bad{iw + ".weapon", "a take needs the weapon id"};
+                        }
                     }
                     if (kinds != 1) throw Bad{iw, "needs exactly one of left, right, press, release"};
                     dev.inputs.push_back(si);
@@ -157,7 +174,19 @@ struct Device {
     size_t nextInput = 0;
     Ref<Joystick> left, right;
     Ref<GameObject> soldier;
+    std::vector<std::pair<int, bool>> wasDead;  // view id -> dead at the last frame, as this device saw it
 };
+
+void pressButton(Device& d, const ScenarioInput& in) {
+    auto* cc = d.soldier ? d.soldier->GetComponent<CharacterControl>() : nullptr;
+    if (!cc) return;
+    if (in.kind == ScenarioInput::Kind::Release) return;  // buttons act on the press
+    if (in.button == "skill") cc->TryToUseSkill();
+    else if (in.button == "reload") cc->AskForReloadWeapon();
+    else if (in.button == "take") cc->TakeWeapon(in.weapon);
+    else if (GameManager* gm = GameManager::inst()) gm->OnVeryFuncBtn();
+    else cc->ChangeWeapon();
+}
 
 std::string soldierLine(const CharacterControl& cc) {
     const GameObject& g = cc.gameObject();
@@ -167,10 +196,14 @@ std::string soldierLine(const CharacterControl& cc) {
     std::string state;
     if (GameObject* body = cc.currentBody())
         if (auto* a = body->GetComponent<Animator>()) state = a->currentState(0);
-    return fmt::format(R"({{"name":"{}","owner":"{}","actor":{},"mine":{},"x":{:.4f},"y":{:.4f},"facing":{},"aim":{},"state":"{}"}})",
-                       g.name, owner ? owner->NickName() : "", view ? view->OwnerActorNr() : 0,
-                       view && view->IsMine() ? "true" : "false", p.x, p.y, cc.facingRightInt, cc.verticalStick,
-                       state);
+    const PlayerData* pd = g.GetComponent<PlayerData>();
+    auto& c = const_cast<CharacterControl&>(cc);
+    return fmt::format(
+        R"({{"name":"{}","owner":"{}","actor":{},"mine":{},"x":{:.4f},"y":{:.4f},"facing":{},"aim":{},"state":"{}",)"
+        R"("hp":{},"dead":{},"gun":{},"ammo":{},"reserve":{},"money":{},"score":{}}})",
+        g.name, owner ? owner->NickName() : "", view ? view->OwnerActorNr() : 0, view && view->IsMine() ? "true" : "false",
+        p.x, p.y, cc.facingRightInt, cc.verticalStick, state, cc.HP(), cc.isDead ? "true" : "false", cc.plGun,
+        c.activeAmmo(), c.activeMaxAmmo(), pd ? pd->Money() : 0, pd ? pd->Score() : 0);
 }
 
 }  // namespace
@@ -228,6 +261,8 @@ int runScenario(const Scenario& sc, bool quiet, std::FILE* out) {
                     if (c.InRoom()) {
                         Vector2 at = d.spec->hasSpawn ? d.spec->spawn
                                                       : Vector2{-12.0f + 7.0f * static_cast<float>(i), -1.5f};
+                        SaveSystem::sv().character = d.spec->character;
+                        SaveSystem::sv().advancedControl = d.spec->advancedControl;
                         d.soldier = c.Instantiate("Player", {at.x, at.y, 0});
                         if (GameObject* s = GameObject::Find("Canvas/Left Joystick")) d.left = s->GetComponent<Joystick>();
                         if (GameObject* s = GameObject::Find("Canvas/Right Joystick")) d.right = s->GetComponent<Joystick>();
@@ -243,7 +278,7 @@ int runScenario(const Scenario& sc, bool quiet, std::FILE* out) {
                                           : in.kind == ScenarioInput::Kind::RightStick ? d.right.get()
                                                                                         : nullptr;
                         if (in.kind == ScenarioInput::Kind::Press || in.kind == ScenarioInput::Kind::Release) {
-                            Log::Warning("Scenario: button '{}' is not wired to the soldier yet", in.button);
+                            pressButton(d, in);
                         } else if (!stick) {
                             Log::Warning("Scenario: the scene has no stick for that input");
                         } else if (in.releaseStick) {
@@ -265,14 +300,29 @@ int runScenario(const Scenario& sc, bool quiet, std::FILE* out) {
             line += fmt::format(R"({{"frame":{},"device":"{}","inRoom":{},"soldiers":[)", frame, d.spec->nickname,
                                 NetClient::of(*d.app).InRoom() ? "true" : "false");
             bool first = true;
+            std::string events;
             for (auto& r : d.app->scenes().roots()) {
                 const CharacterControl* cc = r->GetComponent<CharacterControl>();
-                if (!cc || !r->activeInHierarchy()) continue;
+                if (!cc) continue;
+                const NetView* view = r->GetComponent<NetView>();
+                int id = view ? view->ViewID() : 0;
+                auto known = std::find_if(d.wasDead.begin(), d.wasDead.end(), [id](auto& p) { return p.first == id; });
+                if (known == d.wasDead.end()) {
+                    d.wasDead.emplace_back(id, cc->isDead);
+                } else if (known->second != cc->isDead) {
+                    known->second = cc->isDead;
+                    const NetPlayer* owner = view ? view->Owner() : nullptr;
+                    events += fmt::format(R"({}{{"event":"{}","owner":"{}"}})", events.empty() ? "" : ",",
+                                          cc->isDead ? "death" : "spawn", owner ? owner->NickName() : "");
+                }
+                if (!r->activeInHierarchy()) continue;
                 if (!first) line += ",";
                 first = false;
                 line += soldierLine(*cc);
             }
-            line += "]}\n";
+            line += "]";
+            if (!events.empty()) line += ",\"events\":[" + events + "]";
+            line += "}\n";
             std::fwrite(line.data(), 1, line.size(), out);
         }
     }

@@ -15,7 +15,8 @@ struct ScenarioInput {
     Kind kind = Kind::LeftStick;
     bool releaseStick = false;
     Vector2 value{};
-    std::string button;
+    std::string button;  // "skill", "reload", "context" or "take"
+    int weapon = 0;      // the weapon a "take" picks up
 };
 
 struct ScenarioDevice {
@@ -23,6 +24,8 @@ struct ScenarioDevice {
     double joinAt = 0;
     bool hasSpawn = false;
     Vector2 spawn{};
+    int character = 1;            // 1..5
+    bool advancedControl = true;  // "controls": "advanced" (aim and fire with the right stick) or "simple"
     std::vector<ScenarioInput> inputs;  // sorted by time
 };
 
