@@ -242,6 +242,8 @@ private:
     void FireDecision();
     // Fixed step of the local soldier: the aim marker turns to the fire colour when an enemy is in the line.
     void AimMarkerColour();
+    // The tutorial's aiming exercise (advanced control): the stick held out without firing for 2 s.
+    void AimingExercise(const Joystick& r);
     GameObject* weaponsPivot() const;
     CameraAnimations* cameraAnime() const;
     Routine shotEffects(int gun, uint8_t kind);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "arena/TutorialManager.hpp"
 #include "combat/BBfight.hpp"
 #include "combat/Bullet.hpp"
 #include "combat/CameraAnimations.hpp"
@@ -58,6 +59,21 @@ struct AimScratch {
     std::vector<Collider2D*> colliders;
     std::vector<RaycastHit2D> hits;
 };
+
+// The tutorial's aiming exercise: how long the stick has been held out without firing.
+struct TutorialAimWatch {
+    float elapsed = 0;
+};
+
+constexpr int kAimingTutorStep = 5;
+constexpr float kAimingExercise = 2.0f;
+
+// The in-match tutorial at `step` on the tutorial map.
+TutorialManager* tutorialAt(int step) {
+    GameManager* gm = GameManager::inst();
+    TutorialManager* tm = TutorialManager::inst();
+    return gm && gm->mapId == -1 && tm && tm->tutorStep == step ? tm : nullptr;
+}
 
 int16_t scaled(int16_t damage, float factor) {
     return RoundToInt<int16_t>(static_cast<double>(static_cast<float>(damage) * factor));
@@ -141,10 +157,12 @@ Vector3 CharacterControl::gunPoint() const {
 void CharacterControl::FireDecision() {
     Joystick* r = joystickRight.get();
     if (!r) return;
+    const bool advanced = advancedControl();
+    if (advanced) AimingExercise(*r);
     if (r->InInteraction()) {
         if (plGun > 0) AimPosition();
-        bool fire = advancedControl() ? r->Direction().sqrMagnitude() > 0.81f
-                                      : r->PointerInDeadZone() && r->PointerAlwaysHasBeenInDeadZone();
+        bool fire = advanced ? r->Direction().sqrMagnitude() > 0.81f
+                             : r->PointerInDeadZone() && r->PointerAlwaysHasBeenInDeadZone();
         isAiming = fire;
         if (fire) TryToAttack();
         return;
@@ -160,7 +178,24 @@ void CharacterControl::JoystickR_PointerUpped() {
     // A drag-and-release with simple control fires one aimed shot; the last input is still readable here.
     if (advancedControl()) return;
     Joystick* r = joystickRight.get();
-    if (r && !r->PointerInDeadZone()) TryToAttack();
+    if (!r || r->PointerInDeadZone()) return;
+    TryToAttack();
+    if (TutorialManager* tm = tutorialAt(kAimingTutorStep)) tm->OnTutorOk();
+}
+
+void CharacterControl::AimingExercise(const Joystick& r) {
+    auto& watch = app().state<TutorialAimWatch>();
+    TutorialManager* tm = tutorialAt(kAimingTutorStep);
+    bool aimingOnly = r.InInteraction() && !r.PointerInDeadZone() && r.Direction().sqrMagnitude() <= 0.81f;
+    if (!tm || !aimingOnly) {
+        watch.elapsed = 0;
+        return;
+    }
+    watch.elapsed += Time::deltaTime();
+    if (watch.elapsed > kAimingExercise) {
+        watch.elapsed = 0;
+        tm->OnTutorOk();
+    }
 }
 
 void CharacterControl::TryToAttack() {
@@ -412,7 +447,8 @@ void CharacterControl::Fire(Vector3 position, float directionX, float directionY
 void CharacterControl::AtackOfPlayers_1(int32_t randomAtack, bool LHand, bool atackIsDoneNow) {
     gameObject().SetActive(true);
     if (plChar == 1) {
-        // Any attack of the invisible character shows it again.
+        // Any attack of the invisible character shows it again, and its skill is ready a second later.
+        StartCoroutine(ReloadSkill(1, 1, false));
         if (GameObject* body = currentBody())
             if (auto* sr = body->GetComponent<SpriteRenderer>()) sr->color = Color::white();
     }
