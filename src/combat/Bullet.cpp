@@ -1,5 +1,6 @@
 #include "combat/Bullet.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "platform/net/NetRoom.hpp"
 #include "platform/net/NetView.hpp"
 #include "platform/physics2d/Physics2D.hpp"
+#include "platform/physics2d/PhysicsScene2D.hpp"
 #include "platform/ui/Joystick.hpp"
 #include "progression/GPGManager.hpp"
 #include "progression/QuestHooks.hpp"
@@ -49,6 +51,12 @@ int16_t truncated(int16_t v, float factor) { return static_cast<int16_t>(static_
 
 }  // namespace
 
+// The started bullets of one device, in the order they started, and the frame they were last flown in.
+struct Bullet::Flight {
+    std::vector<Bullet*> live;
+    int64_t flownFrame = -1;
+};
+
 Bullet::Masks Bullet::masksFor(bool pveMode, bool mobShooter, bool singleplay) {
     if (pveMode) {
         if (mobShooter) return {kSoldiers | kBulletObstacles, kSoldiers};
@@ -58,7 +66,17 @@ Bullet::Masks Bullet::masksFor(bool pveMode, bool mobShooter, bool singleplay) {
     return {kSoldiers | kEnemies | kBulletObstacles, kSoldiers | kEnemies};
 }
 
-void Bullet::Awake() { hits_.reserve(8); }
+void Bullet::Awake() {
+    hits_.reserve(8);
+    flight_ = &app().state<Flight>();
+}
+
+void Bullet::OnDestroy() {
+    if (!flying_) return;
+    auto& live = flight_->live;
+    if (auto it = std::find(live.begin(), live.end(), this); it != live.end()) live.erase(it);
+    flying_ = false;
+}
 
 void Bullet::Start() {
     if (!ownerBullet) {
@@ -89,16 +107,39 @@ void Bullet::Start() {
     float reach = bulletSpeed < 42 ? 0.6f : 0.92f;
     Physics2D::RaycastAll({p.x, p.y}, {-direction.x, -direction.y}, reach, layerMaskWhenDGAF, hits_);
     CheckHits(reach);
+    if (!gameObject().alive()) return;
+    flight_->live.push_back(this);
+    flying_ = true;
 }
 
 void Bullet::LateUpdate() {
-    if (!gameObject().alive()) return;  // removed this frame
+    Flight& f = *flight_;
+    const int64_t frame = app().time().frameCount;
+    if (f.flownFrame == frame) return;
+    f.flownFrame = frame;
     if (GameManager* gm = GameManager::inst(); gm && gm->freezeTime) return;
+    const float dt = Time::deltaTime();
+    const CyclicSpace* space = CyclicSpace::Instance();
+    PhysicsScene2D& physics = Physics2D::scene();
+    // Bullets that start during this pass (none should) wait for the next frame.
+    const size_t n = f.live.size();
+    for (size_t i = 0; i < n && i < f.live.size(); ++i) {
+        Bullet* b = f.live[i];
+        if (b->isActiveAndEnabled() && b->gameObject().alive()) b->fly(dt, space, physics);
+    }
+    for (size_t i = 0; i < n && i < f.live.size(); ++i) {
+        Bullet* b = f.live[i];
+        if (!b->moved_) continue;
+        b->moved_ = false;
+        b->transform().setPosition(b->position_);
+    }
+}
+
+void Bullet::fly(float dt, const CyclicSpace* space, PhysicsScene2D& physics) {
     if (!ownerBullet) {
         remove(0);
         return;
     }
-    float dt = Time::deltaTime();
     float k = Mathf::Clamp(lag / 0.1f, 0.6f, 3.0f);
     float extra = 0;
     if (lag > dt * k) {
@@ -107,17 +148,18 @@ void Bullet::LateUpdate() {
     }
     Vector3 step = direction * (bulletSpeed * (dt + extra));
     Vector3 p = transform().position() + step;
-    if (CyclicSpace* cs = CyclicSpace::Instance()) {
-        float wrapped = cs->wrapX(p.x);
+    if (space) {
+        float wrapped = space->wrapX(p.x);
         if (wrapped != p.x) {
             p.x = wrapped;
             lastPosition = p - step;
         }
     }
-    transform().setPosition(p);
+    position_ = p;
+    moved_ = true;
 
     float length = std::sqrt(step.x * step.x + step.y * step.y);
-    Physics2D::RaycastAll({lastPosition.x, lastPosition.y}, {direction.x, direction.y}, length, layerMask, hits_);
+    physics.raycastAll({lastPosition.x, lastPosition.y}, {direction.x, direction.y}, length, layerMask, hits_);
     lastPosition = p;
     CheckHits(length);
 }
@@ -210,7 +252,7 @@ void Bullet::CheckHits(float length) {
 }
 
 void Bullet::criticalZone(float length) {
-    Vector3 p = transform().position();
+    Vector3 p = moved_ ? position_ : transform().position();
     RaycastHit2D zone = Physics2D::Raycast({p.x, p.y}, {-direction.x, -direction.y}, length, kCriticalZones);
     if (zone && !isCritical) {
         isCritical = true;

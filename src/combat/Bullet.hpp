@@ -10,8 +10,10 @@
 
 namespace bw {
 
+class CyclicSpace;
 class Entity;
 class GameObject;
+class PhysicsScene2D;
 
 // One shot in flight. Every peer flies its own copy of every shot; only the copy on the master client decides
 // whom it hurts and tells everybody with "Hit". The creator fills the fields before the bullet's first frame.
@@ -51,10 +53,16 @@ protected:
     void Awake() override;
     // The first frame: sprite, kind, layers, and the point-blank test.
     void Start() override;
-    // The flight, after every frame step.
+    // The flight, after every frame step. The first bullet to get there flies them all: bullets carry no
+    // colliders, so none of them moves what the others sweep through, and one pass lets the physics queries
+    // skip the collider sync that every moved object would otherwise cause.
     void LateUpdate() override;
+    void OnDestroy() override;
 
 private:
+    struct Flight;
+    // One frame of this bullet's flight; its new position is kept in `position_` until every bullet has swept.
+    void fly(float dt, const CyclicSpace* space, PhysicsScene2D& physics);
     // Runs the hits of the last cast (in hits_) over a ray of `length`.
     void CheckHits(float length);
     bool canPierce() const;
@@ -68,6 +76,10 @@ private:
     bool ownedByLocalSoldier() const;
 
     std::vector<RaycastHit2D> hits_;  // kept, so that the casts of a bullet allocate nothing once warm
+    Flight* flight_ = nullptr;
+    Vector3 position_{};
+    bool flying_ = false;  // in the device's list of bullets in flight
+    bool moved_ = false;
     bool decidesHits_ = false;
     bool removalQueued_ = false;
 };
