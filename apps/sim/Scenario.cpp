@@ -22,6 +22,7 @@
 #include "platform/net/NetView.hpp"
 #include "platform/ui/Joystick.hpp"
 #include "combat/PlayerData.hpp"
+#include "core/GameData.hpp"
 #include "match/GameManager.hpp"
 #include "progression/SaveSystem.hpp"
 
@@ -74,6 +75,11 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
         s.seed = static_cast<uint32_t>(number(j, "seed", 1, "", 0, 4294967295.0));
         s.frames = static_cast<int>(number(j, "frames", 600, "", 0, 60 * 60 * 60));
         s.latency = number(j, "latencyMs", 0, "", 0, 5000) / 1000.0;
+        s.mode = static_cast<int>(number(j, "mode", 1, "", 0, 3));
+        if (j.contains("match")) {
+            if (!j["match"].is_boolean()) throw Bad{"match", "must be true or false"};
+            s.match = j["match"].get<bool>();
+        }
         if (!j.contains("devices") || !j["devices"].is_array()) throw Bad{"devices", "must be a list of 1 to 4 devices"};
         const json& devs = j["devices"];
         if (devs.empty() || devs.size() > 4) throw Bad{"devices", "must hold 1 to 4 devices"};
@@ -177,6 +183,23 @@ struct Device {
     std::vector<std::pair<int, bool>> wasDead;  // view id -> dead at the last frame, as this device saw it
 };
 
+// An arena without its own match manager gets one, as a match would have: bullets, hit numbers and the
+// entry spawn need it.
+void addMatchManager(App& app) {
+    auto& scenes = app.scenes();
+    // The game-data registry normally comes from the first scene and lives on.
+    if (!GameData::inst()) scenes.createObject("GameData")->AddComponent<GameData>();
+    if (GameManager::inst()) return;
+    GameObject* g = scenes.createObject("GameManager");
+    g->SetActive(false);  // fill it before it wakes
+    auto* gm = g->AddComponent<GameManager>();
+    gm->bulletPref = scenes.GetPrefab("Bullet");
+    gm->gaussBulletPref = scenes.GetPrefab("GaussBullet");
+    gm->damageCount = scenes.GetPrefab("DamageCount");
+    gm->moneyCount = scenes.GetPrefab("MoneyCount");
+    g->SetActive(true);
+}
+
 void pressButton(Device& d, const ScenarioInput& in) {
     auto* cc = d.soldier ? d.soldier->GetComponent<CharacterControl>() : nullptr;
     if (!cc) return;
@@ -231,6 +254,7 @@ int runScenario(const Scenario& sc, bool quiet, std::FILE* out) {
             std::fprintf(stderr, "brasswick-sim: scene '%s' could not be loaded\n", sc.scene.c_str());
             return 1;
         }
+        if (sc.match) addMatchManager(*d.app);
     }
 
     bool roomMade = false;
@@ -252,6 +276,7 @@ int runScenario(const Scenario& sc, bool quiet, std::FILE* out) {
                         RoomOptions o;
                         o.MaxPlayers = 4;
                         o.PlayerTtl = 60000;
+                        o.CustomRoomProperties.set(RoomProps::mode, WireValue(static_cast<int32_t>(sc.mode)));
                         if (c.CreateRoom(kRoomName, o)) roomMade = true, d.stage = Device::Stage::Joining;
                     } else if (c.JoinRoom(kRoomName)) {
                         d.stage = Device::Stage::Joining;
@@ -259,6 +284,14 @@ int runScenario(const Scenario& sc, bool quiet, std::FILE* out) {
                     break;
                 case Device::Stage::Joining:
                     if (c.InRoom()) {
+                        // Teams as the room flow would give them: everyone alone in a deathmatch, pairs in
+                        // Wingman, one side against the computer in co-op.
+                        int team = sc.mode == 3 ? static_cast<int>(i % 2) + 1 : sc.mode == 2 ? 1 : static_cast<int>(i) + 1;
+                        if (NetPlayer* me = c.LocalPlayer()) {
+                            PropertyTable t;
+                            t.set(PlayerProps::TeamID, WireValue(static_cast<int32_t>(team)));
+                            me->SetCustomProperties(t);
+                        }
                         Vector2 at = d.spec->hasSpawn ? d.spec->spawn
                                                       : Vector2{-12.0f + 7.0f * static_cast<float>(i), -1.5f};
                         SaveSystem::sv().character = d.spec->character;

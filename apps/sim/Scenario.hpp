@@ -35,6 +35,10 @@ struct Scenario {
     uint32_t seed = 1;
     int frames = 600;
     double latency = 0;  // one-way, seconds
+    int mode = 1;        // the room's game mode: 0 Offline, 1 DM, 2 PVE, 3 Wingman
+    // With a match manager soldiers enter at a random free spot, as in a match; without one they stand where
+    // their device's "spawn" puts them (movement checks).
+    bool match = true;
     std::vector<ScenarioDevice> devices;
 };
 
