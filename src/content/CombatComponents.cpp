@@ -10,6 +10,7 @@
 #include "combat/CharacterControl.hpp"
 #include "combat/PlayerData.hpp"
 #include "combat/TargetAI.hpp"
+#include "combat/WeaponAnimation.hpp"
 #include "lobby/Chat.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/anim/ParticleSystem.hpp"
@@ -28,6 +29,7 @@ void registerCombatComponents(ComponentRegistry& r) {
     r.add<Bullet>("Bullet");
     r.add<BBfight>("BBfight");
     r.add<CameraAnimations>("CameraAnimations");
+    r.add<WeaponAnimation>("WeaponAnimation");
     r.add<CyclicSpace>("CyclicSpace");
     r.add<SpawnMobs>("SpawnMobs");
     r.add<TutorialManager>("TutorialManager");
