@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -67,7 +67,9 @@ public:
     // Per-App state of type T, created on first use and destroyed with the App (after all objects).
     template <class T>
     T& state() {
-        auto key = std::type_index(typeid(T));
+        // One program, one static library: each type's type_info object is unique, so its address is the key
+        // (hashing a pointer, not the type's name, keeps this cheap on hot paths).
+        const std::type_info* key = &typeid(T);
         auto it = states_.find(key);
         if (it == states_.end()) {
             auto holder = std::make_unique<Holder<T>>();
@@ -109,7 +111,7 @@ private:
     std::unique_ptr<Tweens> tweens_;
     std::unique_ptr<Prefs> prefs_;
     std::unique_ptr<ComponentRegistry> registry_;
-    std::unordered_map<std::type_index, std::unique_ptr<HolderBase>> states_;
+    std::unordered_map<const std::type_info*, std::unique_ptr<HolderBase>> states_;
     std::unique_ptr<SceneManager> scenes_;
     struct Hook {
         int id;
