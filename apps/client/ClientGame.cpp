@@ -134,6 +134,10 @@ bool ClientGame::start(const Options& o) {
             Log::Error("The scene \"{}\" could not be loaded", o.scene);
             return false;
         }
+        // The save record lives on the device from the first frame. A desktop has no platform sign-in to wait
+        // for, so its result is there at once and the pause and quit writes apply.
+        SaveSystem::hooks().signInHasResult = [] { return true; };
+        if (!SaveSystem::inst()) GameObject::Create("SaveSystem")->AddComponent<SaveSystem>();
         SaveSystem::sv().advancedControl = o.advancedControl;
     }
     PracticeMatch::prepare(*app_);
@@ -178,6 +182,10 @@ void ClientGame::pumpEvents() {
                     settings_.windowHeight = e.window.data2;
                 }
                 if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) keys.releaseAll();
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    setPaused(true);
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                    setPaused(false);
                 break;
             default: break;
         }
@@ -188,6 +196,12 @@ void ClientGame::pumpEvents() {
             keys.setKey(SdlInput::keyCodeOf(ev->key), ev->type == InputEventType::KeyDown);
         mapping_.handle(*ev);
     }
+}
+
+void ClientGame::setPaused(bool paused) {
+    if (paused == paused_ || scenario_) return;
+    paused_ = paused;
+    app_->SendApplicationPause(paused);
 }
 
 CharacterControl* ClientGame::localSoldier() {

@@ -99,6 +99,8 @@ private:
     int flashPlays_ = 0;
     float flashAge_ = 1;
     bool quit_ = false;
+    bool paused_ = false;  // the window lost focus or was minimised: the game counts as paused
+    void setPaused(bool paused);
     int frameNo_ = 0;
     int drawHook_ = 0;
     bool sdlUp_ = false;
