@@ -2,6 +2,8 @@
 // walking its own soldier with a scripted stick and following the other three.
 #include <benchmark/benchmark.h>
 
+#include "BenchRoom.hpp"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,49 +19,11 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-
-struct Room {
-    bw::InProcessNetwork net;
-    std::vector<std::unique_ptr<bw::App>> apps;
+struct Room : bench::BenchRoom {
     std::vector<bw::Joystick*> sticks;
 
-    void step() {
-        net.advance(kFrame);
-        for (auto& a : apps) a->Step(kFrame);
-    }
-    template <class F>
-    bool stepUntil(F done) {
-        for (int i = 0; i < 600 && !done(); ++i) step();
-        return done();
-    }
-
     bool build(int devices) {
-        for (int i = 0; i < devices; ++i) {
-            bw::AppConfig cfg;
-            cfg.name = "D" + std::to_string(i);
-            cfg.echoLog = false;
-            cfg.registerComponents = bw::registerGameComponents;
-            apps.push_back(std::make_unique<bw::App>(cfg));
-            bw::App& a = *apps.back();
-            bw::AppScope s(a);
-            net.attach(a);
-            auto& c = bw::NetClient::of(a);
-            c.setNickName(cfg.name);
-            c.AuthUserId = "bench-" + cfg.name;
-            if (!a.scenes().loadSceneNow("Game map_0")) return false;
-            c.ConnectUsingSettings();
-        }
-        for (size_t i = 0; i < apps.size(); ++i) {
-            auto& c = bw::NetClient::of(*apps[i]);
-            if (!stepUntil([&] { return c.IsConnectedAndReady(); })) return false;
-            {
-                bw::AppScope s(*apps[i]);
-                if (i == 0) c.CreateRoom("bench", bw::RoomOptions{});
-                else c.JoinRoom("bench");
-            }
-            if (!stepUntil([&] { return c.InRoom(); })) return false;
-        }
+        if (!join(devices)) return false;
         for (size_t i = 0; i < apps.size(); ++i) {
             bw::AppScope s(*apps[i]);
             bw::NetClient::of(*apps[i]).Instantiate("Player", {-12.0f + 7.0f * static_cast<float>(i), -1.5f, 0});

@@ -3,6 +3,8 @@
 // bullets in flight on every device (the soldiers' own and others crossing the arena above their heads).
 #include <benchmark/benchmark.h>
 
+#include "BenchRoom.hpp"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,25 +30,12 @@
 
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kDevices = 4;
 constexpr int kTargets = 20;
 constexpr size_t kBullets = 100;
 
-struct Fight {
-    bw::InProcessNetwork net;
-    std::vector<std::unique_ptr<bw::App>> apps;
+struct Fight : bench::BenchRoom {
     std::vector<bw::CharacterControl*> soldiers;
-
-    void step() {
-        net.advance(kFrame);
-        for (auto& a : apps) a->Step(kFrame);
-    }
-    template <class F>
-    bool stepUntil(F done, int frames = 600) {
-        for (int i = 0; i < frames && !done(); ++i) step();
-        return done();
-    }
 
     static size_t bulletsOn(bw::App& a) {
         bw::AppScope s(a);
@@ -85,23 +74,11 @@ struct Fight {
     }
 
     bool build() {
-        for (int i = 0; i < kDevices; ++i) {
-            bw::AppConfig cfg;
-            cfg.name = "D" + std::to_string(i);
-            cfg.echoLog = false;
-            cfg.registerComponents = bw::registerGameComponents;
-            apps.push_back(std::make_unique<bw::App>(cfg));
-            bw::App& a = *apps.back();
-            bw::AppScope s(a);
-            net.attach(a);
-            auto& c = bw::NetClient::of(a);
+        bool ready = join(kDevices, [](bw::App& a, bw::NetClient& c) {
             bw::NetMessages::install(c);
-            c.setNickName(cfg.name);
-            c.AuthUserId = "bench-" + cfg.name;
             bw::SaveSystem::sv().advancedControl = true;
             bw::SaveSystem::sv().weapon = 7;
             a.prefs().SetInt("GameplayTutorial", 10);
-            if (!a.scenes().loadSceneNow("Game map_0")) return false;
             if (!bw::GameData::inst()) bw::GameObject::Create("GameData")->AddComponent<bw::GameData>();
             if (!bw::GameManager::inst()) bw::GameObject::Create("GameManager")->AddComponent<bw::GameManager>();
             bw::GameManager* gm = bw::GameManager::inst();
@@ -112,18 +89,8 @@ struct Fight {
                 aim->AddComponent<bw::SpriteRenderer>();
                 gm->Aim = aim;
             }
-            c.ConnectUsingSettings();
-        }
-        for (size_t i = 0; i < apps.size(); ++i) {
-            auto& c = bw::NetClient::of(*apps[i]);
-            if (!stepUntil([&] { return c.IsConnectedAndReady(); })) return false;
-            {
-                bw::AppScope s(*apps[i]);
-                if (i == 0) c.CreateRoom("bench", bw::RoomOptions{});
-                else c.JoinRoom("bench");
-            }
-            if (!stepUntil([&] { return c.InRoom(); })) return false;
-        }
+        });
+        if (!ready) return false;
         for (size_t i = 0; i < apps.size(); ++i) {
             bw::AppScope s(*apps[i]);
             bw::NetClient::of(*apps[i]).LocalPlayer()->SetCustomProperties(
