@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "ArenaFixture.hpp"
+#include "LoneSoldier.hpp"
 #include "combat/PlayerData.hpp"
 #include "core/GameData.hpp"
 #include "match/GameManager.hpp"
@@ -15,22 +16,15 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 
 // The match manager's read-outs and buttons, with a soldier of this device and no room.
-struct Manager : ::testing::Test {
-    App app{test::arenaConfig("manager")};
-    AppScope scope{app};
-    CharacterControl* soldier = nullptr;
-    PlayerData* data = nullptr;
+struct Manager : test::LoneSoldier {
     GameManager* gm = nullptr;
     AudioSource* sounds = nullptr;
 
+    Manager() : LoneSoldier("manager") {}
+
     void SetUp() override {
-        ASSERT_TRUE(app.scenes().loadSceneNow("Game map_0"));
-        GameObject::Create("GameData")->AddComponent<GameData>();
-        GameObject* g = app.scenes().Instantiate("Player", {-4, -1, 0});
-        ASSERT_NE(g, nullptr);
-        soldier = g->GetComponent<CharacterControl>();
-        data = g->GetComponent<PlayerData>();
-        app.Step(kFrame);
+        placeSoldier();
+        if (HasFatalFailure()) return;
         GameObject* m = GameObject::Create("GameManager");
         sounds = m->AddComponent<AudioSource>();
         gm = m->AddComponent<GameManager>();

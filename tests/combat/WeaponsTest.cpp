@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ArenaFixture.hpp"
+#include "LoneSoldier.hpp"
 #include "NetArena.hpp"
 #include "combat/PlayerData.hpp"
 #include "core/GameData.hpp"
@@ -21,24 +22,15 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 // One device alone in the first arena, with the game data and a match manager whose reload button is an
 // object of its own. The soldier has no network identity, so it is this device's.
-struct Armory : ::testing::Test {
-    App app{test::arenaConfig("armory")};
-    AppScope scope{app};
-    CharacterControl* soldier = nullptr;
-    PlayerData* data = nullptr;
+struct Armory : test::LoneSoldier {
     GameManager* gm = nullptr;
     GameObject* reloadBtn = nullptr;
 
+    Armory() : LoneSoldier("armory") {}
+
     void SetUp() override {
-        ASSERT_TRUE(app.scenes().loadSceneNow("Game map_0"));
-        GameObject::Create("GameData")->AddComponent<GameData>();
-        GameObject* g = app.scenes().Instantiate("Player", {-4, -1, 0});
-        ASSERT_NE(g, nullptr);
-        soldier = g->GetComponent<CharacterControl>();
-        data = g->GetComponent<PlayerData>();
-        ASSERT_TRUE(soldier && data);
-        ASSERT_EQ(soldier->playerData, data);
-        app.Step(kFrame);
+        placeSoldier();
+        if (HasFatalFailure()) return;
         // The manager comes after the soldier's first frame, so the soldier stays where it was put.
         gm = GameObject::Create("GameManager")->AddComponent<GameManager>();
         reloadBtn = GameObject::Create("ReloadButton");
