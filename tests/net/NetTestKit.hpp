@@ -1,11 +1,13 @@
 #pragma once
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "support/NetHarness.hpp"
 #include "platform/engine/App.hpp"
@@ -193,5 +195,32 @@ inline NetHarnessOptions netTestOptions(double latency = 0) {
     o.catalogue = &testCatalogue();
     return o;
 }
+
+// A room of devices on the harness, each with its callback log, and shorthands for what tests do on them.
+class NetRoomTest : public ::testing::Test {
+protected:
+    explicit NetRoomTest(NetHarnessOptions o) : h(std::move(o)) {}
+
+    App& add(const std::string& name) {
+        App& app = h.addDevice(name);
+        logs.push_back(std::make_unique<CallbackLog>(app));
+        return app;
+    }
+    NetClient& c(size_t i) { return h.client(i); }
+    Journal& j(size_t i) { return journal(h.device(i)); }
+    GameObject* make(size_t i, const char* prefab, bool roomObject = false) {
+        AppScope s(h.device(i));
+        return roomObject ? c(i).InstantiateRoomObject(prefab, {0, 0, 0}) : c(i).Instantiate(prefab, {0, 0, 0});
+    }
+    NetView* viewOn(size_t i, int viewId) { return c(i).findView(viewId); }
+    template <class... A>
+    void call(size_t i, GameObject* obj, const char* name, RpcTarget target, A... args) {
+        AppScope s(h.device(i));
+        obj->GetComponent<NetView>()->RPC(name, target, args...);
+    }
+
+    NetHarness h;
+    std::vector<std::unique_ptr<CallbackLog>> logs;
+};
 
 }  // namespace bw::test

@@ -6,28 +6,9 @@
 namespace bw::test {
 namespace {
 
-class NetViews : public ::testing::Test {
+class NetViews : public NetRoomTest {
 protected:
-    explicit NetViews(NetHarnessOptions o = netTestOptions()) : h(std::move(o)) {}
-    App& add(const std::string& name) {
-        App& app = h.addDevice(name);
-        logs.push_back(std::make_unique<CallbackLog>(app));
-        return app;
-    }
-    NetClient& c(size_t i) { return h.client(i); }
-    Journal& j(size_t i) { return journal(h.device(i)); }
-    GameObject* make(size_t i, const char* prefab, bool roomObject = false) {
-        AppScope s(h.device(i));
-        return roomObject ? c(i).InstantiateRoomObject(prefab, {0, 0, 0}) : c(i).Instantiate(prefab, {0, 0, 0});
-    }
-    template <class... A>
-    void call(size_t i, GameObject* obj, const char* name, RpcTarget target, A... args) {
-        AppScope s(h.device(i));
-        obj->GetComponent<NetView>()->RPC(name, target, args...);
-    }
-
-    NetHarness h;
-    std::vector<std::unique_ptr<CallbackLog>> logs;
+    explicit NetViews(NetHarnessOptions o = netTestOptions()) : NetRoomTest(std::move(o)) {}
 };
 
 TEST_F(NetViews, ToAllRunsOnTheSenderFirst) {

@@ -7,31 +7,10 @@
 namespace bw::test {
 namespace {
 
-class RoomService : public ::testing::Test {
+class RoomService : public NetRoomTest {
 protected:
-    explicit RoomService(double latency = 0) : h(netTestOptions(latency)) {}
-
-    App& add(const std::string& name) {
-        App& app = h.addDevice(name);
-        logs.push_back(std::make_unique<CallbackLog>(app));
-        return app;
-    }
-    NetClient& c(size_t i) { return h.client(i); }
-    Journal& j(size_t i) { return journal(h.device(i)); }
-    GameObject* make(size_t i, const char* prefab, bool roomObject = false) {
-        AppScope s(h.device(i));
-        return roomObject ? c(i).InstantiateRoomObject(prefab, {0, 0, 0}) : c(i).Instantiate(prefab, {0, 0, 0});
-    }
-    NetView* viewOn(size_t i, int viewId) { return c(i).findView(viewId); }
-    template <class... A>
-    void call(size_t i, GameObject* obj, const char* name, RpcTarget target, A... args) {
-        AppScope s(h.device(i));
-        obj->GetComponent<NetView>()->RPC(name, target, args...);
-    }
+    explicit RoomService(double latency = 0) : NetRoomTest(netTestOptions(latency)) {}
     std::vector<std::string> stored() { return h.network().core().storedEvents("room"); }
-
-    NetHarness h;
-    std::vector<std::unique_ptr<CallbackLog>> logs;
 };
 
 TEST_F(RoomService, LateJoinerGetsPropertiesThenStoredCallsInSendOrder) {
