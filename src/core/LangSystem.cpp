@@ -1,0 +1,141 @@
+#include "core/LangSystem.hpp"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "core/GameData.hpp"
+#include "platform/engine/App.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/prefs/Prefs.hpp"
+#include "platform/services/DeviceInfo.hpp"
+#include "platform/text/Culture.hpp"
+
+namespace bw {
+
+namespace {
+
+struct LangSystemState {
+    Ref<LangSystem> inst;
+    lang lng;
+    bool loaded = false;
+    std::string loadedLanguage{LangSystem::kDefaultLanguage};
+    // The en-US record every other language falls back to, from the last good read of its file.
+    lang english;
+    bool englishRead = false;
+    Notification langLoaded;
+};
+
+LangSystemState& state() { return App::current().state<LangSystemState>(); }
+
+std::filesystem::path fileOf(App& app, std::string_view code) {
+    return app.assetsDir() / "Languages" / (std::string(code) + ".json");
+}
+
+bool readFile(const std::filesystem::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Log::Error("Language file {}: cannot be read", path.string());
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return true;
+}
+
+}  // namespace
+
+LangSystem* LangSystem::inst() {
+    App* app = App::currentOrNull();
+    return app ? app->state<LangSystemState>().inst.get() : nullptr;
+}
+
+const lang& LangSystem::lng() { return state().lng; }
+bool LangSystem::LanguageIsLoaded() { return state().loaded; }
+const std::string& LangSystem::LoadedLanguage() { return state().loadedLanguage; }
+Notification& LangSystem::LangLoaded() { return state().langLoaded; }
+
+std::string LangSystem::CurrentLanguage() {
+    return App::current().prefs().GetString(kLanguageKey, kDefaultLanguage);
+}
+
+bool LangSystem::IsLanguage(std::string_view code) {
+    return std::find(kLanguages.begin(), kLanguages.end(), code) != kLanguages.end();
+}
+
+std::string LangSystem::ChooseLanguage(App& app) {
+    Prefs& prefs = app.prefs();
+    if (prefs.HasKey(kLanguageKey)) {
+        std::string code = prefs.GetString(kLanguageKey);
+        std::replace(code.begin(), code.end(), '_', '-');
+        if (IsLanguage(code)) return code;
+        Log::Warning("Stored language \"{}\" is not one we have; using {}", code, kDefaultLanguage);
+        return std::string(kDefaultLanguage);
+    }
+    const std::string& device = DeviceInfo::of(app).systemLanguage();
+    if (device == "ru" || device == "uk" || device == "be") return "ru-RU";
+    return std::string(kDefaultLanguage);
+}
+
+void LangSystem::Awake() {
+    auto& s = app().state<LangSystemState>();
+    if (s.inst) {
+        Destroy(&gameObject());
+        return;
+    }
+    s.inst = this;
+    DontDestroyOnLoad(&gameObject());
+    app().prefs().SetString(kLanguageKey, ChooseLanguage(app()));
+    LangLoad();
+}
+
+void LangSystem::LangLoad() {
+    auto& s = app().state<LangSystemState>();
+    std::string code = CurrentLanguage();
+    if (!IsLanguage(code)) {
+        Log::Warning("Stored language \"{}\" is not one we have; using {}", code, kDefaultLanguage);
+        code = kDefaultLanguage;
+        app().prefs().SetString(kLanguageKey, code);
+    }
+
+    // en-US first: it is the fallback of every other file.
+    std::string englishText;
+    auto englishPath = fileOf(app(), kDefaultLanguage);
+    lang english;
+    if (readFile(englishPath, englishText) && ParseLang(englishText, englishPath.string(), nullptr, english)) {
+        s.english = std::move(english);
+        s.englishRead = true;
+    } else if (!s.englishRead) {
+        // Nothing readable at all on the first load: every label shows its key rather than nothing.
+        s.english = lang::Keys();
+        s.englishRead = true;
+    }
+
+    if (code == kDefaultLanguage) {
+        dataAsJson = std::move(englishText);
+        s.lng = s.english;
+        s.loadedLanguage = code;
+    } else {
+        auto path = fileOf(app(), code);
+        std::string text;
+        lang read;
+        if (readFile(path, text) && ParseLang(text, path.string(), &s.english, read)) {
+            s.lng = std::move(read);
+            s.loadedLanguage = code;
+        } else {
+            Log::Warning("Language {} could not be read; showing {}", code, kDefaultLanguage);
+            s.lng = s.english;
+            s.loadedLanguage = kDefaultLanguage;
+        }
+        dataAsJson = std::move(text);
+    }
+    s.loaded = true;
+
+    // Numbers follow the language shown.
+    if (GameData* gd = GameData::inst()) gd->culture = Culture::Get(s.loadedLanguage);
+    s.langLoaded.Invoke();
+    Log::Info("Language is loaded");
+}
+
+}  // namespace bw

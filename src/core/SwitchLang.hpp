@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/engine/Component.hpp"
+
+namespace bw {
+
+// The language button (main menu and pause menu): each click moves to the next language of `langArray`,
+// stores it and reloads the texts. The button shows the flag of the language in use.
+class SwitchLang : public Component {
+public:
+    std::vector<std::string> langArray;  // defaults to every language we ship
+    std::vector<std::string> flags;      // one picture per entry of langArray, same order
+    int langIndex = 1;                   // 1-based position of the current language
+    std::string image;                   // the flag the button shows
+
+    void OnClick();
+
+    void Deserialize(const FieldReader& f) override;
+
+protected:
+    void Awake() override;
+    void Start() override;
+
+private:
+    void showFlag();
+};
+
+}  // namespace bw
