@@ -16,6 +16,7 @@
 #include "combat/CameraFollow.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/Entity.hpp"
+#include "core/LangSystem.hpp"
 #include "match/GameManager.hpp"
 #include "platform/audio/AudioClips.hpp"
 #include "platform/audio/AudioSource.hpp"
@@ -139,6 +140,7 @@ bool ClientGame::start(const Options& o) {
         SaveSystem::hooks().signInHasResult = [] { return true; };
         if (!SaveSystem::inst()) GameObject::Create("SaveSystem")->AddComponent<SaveSystem>();
         SaveSystem::sv().advancedControl = o.advancedControl;
+        if (!LangSystem::inst()) GameObject::Create("LangSystem")->AddComponent<LangSystem>();
     }
     PracticeMatch::prepare(*app_);
     hud_ = std::make_unique<ClientHud>(*app_);

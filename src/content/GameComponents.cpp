@@ -7,6 +7,9 @@
 #include "combat/Shadow.hpp"
 #include "content/DemoMover.hpp"
 #include "core/GameData.hpp"
+#include "core/LangSystem.hpp"
+#include "core/SwitchLang.hpp"
+#include "frontend/TextMainMenu.hpp"
 #include "match/GameManager.hpp"
 #include "platform/engine/ComponentRegistry.hpp"
 #include "platform/net/NetView.hpp"
@@ -33,6 +36,9 @@ void registerGameComponents(ComponentRegistry& r) {
     r.add<ExFill>("ExFill");
     r.add<GameData>("GameData");
     r.add<RemoteConfig>("RemoteConfig");
+    r.add<LangSystem>("LangSystem");
+    r.add<SwitchLang>("SwitchLang");
+    r.add<TextMainMenu>("TextMainMenu");
 }
 
 }  // namespace bw

@@ -51,7 +51,16 @@ LangSystem* LangSystem::inst() {
     return app ? app->state<LangSystemState>().inst.get() : nullptr;
 }
 
-const lang& LangSystem::lng() { return state().lng; }
+const lang& LangSystem::lng() {
+    App& app = App::current();
+    auto& s = app.state<LangSystemState>();
+    // An arena started without the first scene (a test, the practice match) still shows words.
+    if (!s.loaded) {
+        app.prefs().SetString(kLanguageKey, ChooseLanguage(app));
+        load(app, nullptr);
+    }
+    return s.lng;
+}
 bool LangSystem::LanguageIsLoaded() { return state().loaded; }
 const std::string& LangSystem::LoadedLanguage() { return state().loadedLanguage; }
 Notification& LangSystem::LangLoaded() { return state().langLoaded; }
@@ -90,18 +99,20 @@ void LangSystem::Awake() {
     LangLoad();
 }
 
-void LangSystem::LangLoad() {
-    auto& s = app().state<LangSystemState>();
-    std::string code = CurrentLanguage();
+void LangSystem::LangLoad() { load(app(), &dataAsJson); }
+
+void LangSystem::load(App& app, std::string* dataAsJson) {
+    auto& s = app.state<LangSystemState>();
+    std::string code = app.prefs().GetString(kLanguageKey, kDefaultLanguage);
     if (!IsLanguage(code)) {
         Log::Warning("Stored language \"{}\" is not one we have; using {}", code, kDefaultLanguage);
         code = kDefaultLanguage;
-        app().prefs().SetString(kLanguageKey, code);
+        app.prefs().SetString(kLanguageKey, code);
     }
 
     // en-US first: it is the fallback of every other file.
     std::string englishText;
-    auto englishPath = fileOf(app(), kDefaultLanguage);
+    auto englishPath = fileOf(app, kDefaultLanguage);
     lang english;
     if (readFile(englishPath, englishText) && ParseLang(englishText, englishPath.string(), nullptr, english)) {
         s.english = std::move(english);
@@ -112,13 +123,13 @@ void LangSystem::LangLoad() {
         s.englishRead = true;
     }
 
+    std::string text;
     if (code == kDefaultLanguage) {
-        dataAsJson = std::move(englishText);
+        text = std::move(englishText);
         s.lng = s.english;
         s.loadedLanguage = code;
     } else {
-        auto path = fileOf(app(), code);
-        std::string text;
+        auto path = fileOf(app, code);
         lang read;
         if (readFile(path, text) && ParseLang(text, path.string(), &s.english, read)) {
             s.lng = std::move(read);
@@ -128,8 +139,8 @@ void LangSystem::LangLoad() {
             s.lng = s.english;
             s.loadedLanguage = kDefaultLanguage;
         }
-        dataAsJson = std::move(text);
     }
+    if (dataAsJson) *dataAsJson = std::move(text);
     s.loaded = true;
 
     // Numbers follow the language shown.

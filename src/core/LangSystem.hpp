@@ -25,6 +25,8 @@ public:
     static constexpr std::array<std::string_view, 2> kLanguages = {"en-US", "ru-RU"};
 
     static LangSystem* inst();
+    // The record. Read before any language system loaded one (an arena started on its own), it loads the
+    // stored or the device's language first, so no screen is ever without words.
     static const lang& lng();
     static bool LanguageIsLoaded();
     // The stored "Language".
@@ -47,6 +49,9 @@ public:
 
 protected:
     void Awake() override;
+
+private:
+    static void load(App& app, std::string* dataAsJson);
 };
 
 }  // namespace bw

@@ -2,19 +2,13 @@
 
 #include <algorithm>
 
+#include "core/LangSystem.hpp"
 #include "lobby/Chat.hpp"
 #include "progression/SaveSystem.hpp"
 
 namespace bw {
 
 namespace {
-// Until the localized texts arrive, the announcement and the quest names are the English defaults.
-constexpr std::string_view kCompletedTemplate = "Quest \"{QUEST_NAME}\" completed!";
-constexpr std::string_view kQuestName[] = {
-    "Champion",    "Regular",     "Shadow strike", "Hunter",      "Better half", "Scrap dealer",
-    "Last minute", "Shopper",     "Boss slayer",   "Regular",     "Rated win",   "Hunter",
-};
-
 int slotOf(const SaveData& sv, int quest) {
     size_t n = std::min(sv.curQuests.size(), sv.curAmountsForQuests.size());
     for (size_t i = 0; i < n; ++i)
@@ -57,8 +51,9 @@ bool QuestHooks::set(int quest, float value) {
 
 std::string QuestHooks::completedText(int quest) {
     int named = quest == 9 ? 1 : quest == 11 ? 3 : quest;
-    std::string_view name = named >= 0 && named < 12 ? kQuestName[named] : std::string_view{};
-    std::string text(kCompletedTemplate);
+    const lang& l = LangSystem::lng();
+    const std::string& name = lang::Item(l.questName, named, "questName");
+    std::string text = l.chat_questCh_completed;
     constexpr std::string_view key = "{QUEST_NAME}";
     if (size_t at = text.find(key); at != std::string::npos) text.replace(at, key.size(), name);
     return text;
