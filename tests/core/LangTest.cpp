@@ -16,11 +16,6 @@ using nlohmann::json;
 
 namespace {
 
-void registerLang(ComponentRegistry& r) {
-    r.add<LangSystem>("LangSystem");
-    r.add<SwitchLang>("SwitchLang");
-}
-
 // The first scene: the language system and a language button with its two flags.
 constexpr const char* kFirstScene = R"({"name":"First","buildIndex":0,"objects":[
     {"name":"LangSystem","components":[{"type":"LangSystem"}]},
@@ -28,7 +23,7 @@ constexpr const char* kFirstScene = R"({"name":"First","buildIndex":0,"objects":
 
 struct Phone {
     test::LanguageFolder folder;
-    std::unique_ptr<App> app = test::makeDevice(folder.root(), registerLang);
+    std::unique_ptr<App> app = test::makeDevice(folder.root(), test::registerLangComponents);
     AppScope scope{*app};
 
     // Starts the game: the first scene creates the language system.

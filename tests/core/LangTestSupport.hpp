@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/LangSystem.hpp"
+#include "core/SwitchLang.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/ComponentRegistry.hpp"
 #include "platform/engine/SceneManager.hpp"
@@ -53,7 +55,12 @@ private:
     std::filesystem::path root_;
 };
 
-std::unique_ptr<App> makeDevice(const std::filesystem::path& dataFolder, std::function<void(ComponentRegistry&)> reg) {
+inline void registerLangComponents(ComponentRegistry& r) {
+    r.add<LangSystem>("LangSystem");
+    r.add<SwitchLang>("SwitchLang");
+}
+
+inline std::unique_ptr<App> makeDevice(const std::filesystem::path& dataFolder, std::function<void(ComponentRegistry&)> reg) {
     AppConfig cfg;
     cfg.name = "phone";
     cfg.echoLog = false;

@@ -16,8 +16,7 @@ using nlohmann::json;
 namespace {
 
 void registerMenu(ComponentRegistry& r) {
-    r.add<LangSystem>("LangSystem");
-    r.add<SwitchLang>("SwitchLang");
+    test::registerLangComponents(r);
     r.add<TextMainMenu>("TextMainMenu");
     r.add<Text>("Text");
 }
