@@ -150,7 +150,9 @@ std::string TextMainMenu::RankHeader(int rank) {
     int count = static_cast<int>(l.playerRank.size());
     int r = std::clamp(rank, 0, std::max(count - 1, 0));
     const std::string& name = lang::Item(l.playerRank, r, "playerRank");
-    return fmt::format("{} <b>{} // #{}</b>", l.annotation_rank_header, name, count - rank);
+    // The position counts from the top; a rank past the last name (a longer rating table than the language
+    // has names) shows as the top one instead of a negative place.
+    return fmt::format("{} <b>{} // #{}</b>", l.annotation_rank_header, name, count - r);
 }
 
 void TextMainMenu::updLang() {

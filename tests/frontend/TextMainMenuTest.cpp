@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/GameData.hpp"
 #include "core/LangSystem.hpp"
 #include "core/LangTestSupport.hpp"
 #include "core/SwitchLang.hpp"
@@ -19,10 +20,12 @@ void registerMenu(ComponentRegistry& r) {
     test::registerLangComponents(r);
     r.add<TextMainMenu>("TextMainMenu");
     r.add<Text>("Text");
+    r.add<GameData>("GameData");
 }
 
 // A main menu as small as it gets: a few labels, the language button and the texts component.
 constexpr const char* kMenu = R"({"name":"Main menu","buildIndex":0,"objects":[
+    {"name":"GameData","components":[{"type":"GameData"}]},
     {"name":"LangSystem","components":[{"type":"LangSystem"}]},
     {"name":"Canvas","children":[
         {"name":"QuickStart","components":[{"type":"Text"}]},
@@ -51,6 +54,8 @@ struct Menu {
     json ru = test::shippedLanguage("ru-RU");
 
     explicit Menu(const char* language) {
+        std::filesystem::copy(std::filesystem::path(BW_ASSETS_DIR) / "data", folder.root() / "data",
+                              std::filesystem::copy_options::recursive);
         app->prefs().SetString("Language", language);
         SaveData& sv = SaveSystem::sv();
         sv.level = 4;
@@ -94,23 +99,26 @@ TEST(TextMainMenu, ComposedLinesFollowTheLanguage) {
         EXPECT_EQ(menu.label("Name"), "Human i-12345");
         EXPECT_EQ(menu.label("Btc"), "1.12°");  // 1.125 rounds half to even
     }
-    // A rank past the names keeps the last name; the number counts from the top.
+    // The number counts from the top; a rank past the names shows as the top one, never a negative place.
     Menu menu("en-US");
     EXPECT_EQ(TextMainMenu::RankHeader(6), "Your rank: <b>Legend // #1</b>");
-    EXPECT_EQ(TextMainMenu::RankHeader(9), "Your rank: <b>Legend // #-2</b>");
+    EXPECT_EQ(TextMainMenu::RankHeader(9), "Your rank: <b>Legend // #1</b>");
 }
 
-// Switching the language refills the menu at once, and the quest announcement speaks the new language.
+// Switching the language refills the menu at once; the quest announcement and the numbers follow it.
 TEST(TextMainMenu, SwitchingTheLanguageRefillsTheMenu) {
     Menu menu("en-US");
     SwitchLang* btn = menu.app->scenes().find("Canvas/LangBtn")->GetComponent<SwitchLang>();
     EXPECT_EQ(QuestHooks::completedText(11), "Quest \"Hunter\" completed!");
+    EXPECT_EQ(GameData::inst()->culture.FormatGrouped(int64_t{1234}), "1,234");
     btn->OnClick();
+    EXPECT_EQ(GameData::inst()->culture.FormatGrouped(int64_t{1234}), "1\u00A0234");
     EXPECT_EQ(menu.label("QuickStart"), menu.ru["quickStart"]);
     EXPECT_EQ(menu.label("Level"), "^//- Сержант - 5 уровень");
     EXPECT_EQ(QuestHooks::completedText(11), "Задание «Охотник» выполнено!");
     EXPECT_EQ(QuestHooks::completedText(9), "Задание «Завсегдатай» выполнено!");
     btn->OnClick();
+    EXPECT_EQ(GameData::inst()->culture.name(), "en-US");
     EXPECT_EQ(menu.label("QuickStart"), menu.en["quickStart"]);
     EXPECT_EQ(menu.label("Level"), "^//- Sergeant - Level 5");
 }
