@@ -17,8 +17,6 @@
 #include "platform/anim/SpriteRenderer.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/engine/ComponentRegistry.hpp"
-#include "platform/ui/Joystick.hpp"
-#include "platform/ui/Text.hpp"
 
 namespace bw {
 
@@ -33,8 +31,6 @@ void registerCombatComponents(ComponentRegistry& r) {
     r.add<CyclicSpace>("CyclicSpace");
     r.add<SpawnMobs>("SpawnMobs");
     r.add<TutorialManager>("TutorialManager");
-    r.add<Text>("Text");
-    r.add<Joystick>("Joystick");
     r.add<Animator>("Animator");
     r.add<ParticleSystem>("ParticleSystem");
     r.add<SpriteRenderer>("SpriteRenderer");

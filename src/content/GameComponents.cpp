@@ -15,6 +15,7 @@
 #include "platform/net/NetView.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/physics2d/Physics2DComponents.hpp"
+#include "platform/ui/UiComponents.hpp"
 #include "progression/ExFill.hpp"
 #include "progression/RemoteConfig.hpp"
 #include "progression/SaveSystem.hpp"
@@ -23,6 +24,7 @@ namespace bw {
 
 void registerGameComponents(ComponentRegistry& r) {
     registerPhysics2DComponents(r);
+    registerUiComponents(r);
     registerCombatComponents(r);
     r.add<NetView>("NetView");
     r.add<GameManager>("GameManager");

@@ -11,12 +11,14 @@
 #include "platform/engine/SceneManager.hpp"
 #include "platform/physics2d/Physics2DComponents.hpp"
 #include "platform/ui/Joystick.hpp"
+#include "platform/ui/UiComponents.hpp"
 
 namespace bw::test {
 
 inline void registerArenaComponents(ComponentRegistry& r) {
     registerPhysics2DComponents(r);
     registerCombatComponents(r);
+    registerUiComponents(r);
 }
 
 inline AppConfig arenaConfig(std::string name) {

@@ -68,7 +68,7 @@ void SceneDrawer::collect(GameObject& o, bool onCanvas) {
         } else if (auto* j = dynamic_cast<Joystick*>(comp)) {
             sticks_.push_back(j);
         } else if (auto* t = dynamic_cast<Text*>(comp)) {
-            if (!t->text.empty()) (onCanvas ? canvasTexts_ : worldTexts_).push_back(t);
+            if (!onCanvas && !t->text.empty()) worldTexts_.push_back(t);  // canvas texts are widgets
         }
     }
     for (auto& ch : o.children()) collect(*ch, onCanvas);
@@ -198,7 +198,6 @@ void SceneDrawer::drawWorld(App& app, const View& view, DrawList& out) {
     systems_.clear();
     sticks_.clear();
     worldTexts_.clear();
-    canvasTexts_.clear();
     seq_ = 0;
     drawnSprites_ = 0;
     for (auto& [ptr, r] : resolved_) r.seen = false;
@@ -302,15 +301,9 @@ void SceneDrawer::drawJoystick(const Joystick& j, Vector2 screen, DrawList& out)
 }
 
 void SceneDrawer::drawInterface(App& app, Vector2 screen, DrawList& out) {
-    (void)app;
+    drawWidgets(app, screen, out);
     for (Joystick* j : sticks_)
         if (j->alive() && j->isActiveAndEnabled()) drawJoystick(*j, screen, out);
-    float s = canvasScale(screen);
-    for (Text* t : canvasTexts_) {
-        if (!t->alive()) continue;
-        Vector2 at = canvasToWindow(t->transform().position(), screen);
-        out.text(t->text, at, 20 * s * std::fabs(t->transform().lossyScale().y), Rgba8::from(t->color), TextAlign::Center);
-    }
 }
 
 }  // namespace bw

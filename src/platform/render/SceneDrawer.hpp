@@ -9,6 +9,7 @@
 #include "platform/engine/Object.hpp"
 #include "platform/render/DrawList.hpp"
 #include "platform/render/PlaceholderArt.hpp"
+#include "platform/ui/RectTransform.hpp"
 
 namespace bw {
 
@@ -19,11 +20,12 @@ class SpriteRenderer;
 class ParticleSystem;
 class Joystick;
 class Text;
+class Image;
 
 // Turns the loaded scene into a DrawList: sprite renderers as placeholder art through the camera, their
-// particles, world texts, and the on-screen interface. Interface positions (and the positions of texts under
-// a root object named "Canvas...") are authored on a 1280 x 720 canvas (y down) and kept at the same
-// distance from the nearest screen edges as the window changes shape.
+// particles, world texts, and the on-screen interface: the widgets of every canvas, laid out by their
+// anchors, above the world; then the two sticks, whose centres are authored on a 1280 x 720 canvas (y down)
+// and kept at the same distance from the nearest screen edges as the window changes shape.
 class SceneDrawer {
 public:
     static constexpr Vector2 kCanvasSize{1280, 720};
@@ -38,7 +40,7 @@ public:
 
     // Sprites and particles. Particle motion advances by the App's frame time, so equal runs draw equally.
     void drawWorld(App& app, const View& view, DrawList& out);
-    // The two sticks and the interface widgets.
+    // The widgets of every canvas, then the two sticks.
     void drawInterface(App& app, Vector2 screen, DrawList& out);
 
     static float canvasScale(Vector2 screen) { return screen.y / kCanvasSize.y; }
@@ -89,6 +91,9 @@ private:
     Resolved& resolve(SpriteRenderer& r);
     void updateEmitter(Emitter& e, const ParticleSystem& ps, float dt, int64_t frame);
     void drawJoystick(const Joystick& j, Vector2 screen, DrawList& out);
+    void drawWidgets(App& app, Vector2 screen, DrawList& out);
+    void drawImage(const Image& img, const UiRect& r, float alpha, DrawList& out);
+    void drawCanvasText(const Text& t, const UiRect& r, float alpha, float scale, DrawList& out);
     void drawWorldText(const Text& t, const Camera& cam, Vector2 screen, std::span<const float> shifts, double time,
                        DrawList& out);
 
@@ -96,7 +101,8 @@ private:
     std::vector<Item> items_;
     std::vector<ParticleSystem*> systems_;
     std::vector<Joystick*> sticks_;
-    std::vector<Text*> worldTexts_, canvasTexts_;
+    std::vector<Text*> worldTexts_;
+    std::string line_;  // one line of a canvas text, its markup removed
     std::unordered_map<const ParticleSystem*, Emitter> emitters_;
     std::unordered_map<const SpriteRenderer*, Resolved> resolved_;
     std::vector<Vector2> scratch_;

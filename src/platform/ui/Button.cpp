@@ -1,0 +1,10 @@
+#include "platform/ui/Button.hpp"
+
+namespace bw {
+
+void Button::OnClick() {
+    ++clicks_;
+    onClick.Invoke();
+}
+
+}  // namespace bw
