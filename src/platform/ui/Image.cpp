@@ -20,10 +20,10 @@ void Image::Deserialize(const FieldReader& f) {
     Graphic::Deserialize(f);
     f.read("sprite", sprite);
     std::string s;
-    if (f.read("type", s)) {
+    if (f.read("imageType", s)) {
         if (s == "Simple") type = Type::Simple;
         else if (s == "Filled") type = Type::Filled;
-        else Log::Warning("Image '{}': type must be Simple or Filled, not '{}'", gameObject().name, s);
+        else Log::Warning("Image '{}': imageType must be Simple or Filled, not '{}'", gameObject().name, s);
     }
     if (f.read("fillMethod", s)) {
         if (s == "Horizontal") fillMethod = FillMethod::Horizontal;

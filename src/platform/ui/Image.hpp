@@ -15,7 +15,7 @@ public:
     enum class FillMethod : uint8_t { Horizontal, Vertical, Radial360 };
 
     std::string sprite;
-    Type type = Type::Simple;
+    Type type = Type::Simple;  // "imageType" in scene files, where "type" names the component
     FillMethod fillMethod = FillMethod::Horizontal;
     // Horizontal: 0 fills from the left, 1 from the right. Vertical: 0 from the bottom, 1 from the top.
     int fillOrigin = 0;
