@@ -25,7 +25,9 @@
 #include "platform/engine/SceneManager.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/render/Camera.hpp"
+#include "platform/ui/Canvas.hpp"
 #include "platform/ui/Joystick.hpp"
+#include "platform/ui/Widgets.hpp"
 #include "progression/SaveSystem.hpp"
 
 namespace bw {
@@ -221,6 +223,7 @@ void ClientGame::prepareInput() {
     if (!leftStick_) leftStick_ = findStick("Canvas/Left Joystick");
     if (!rightStick_) rightStick_ = findStick("Canvas/Right Joystick");
 
+    Canvas::setScreenSize(*app_, screen);
     bool advanced = SaveSystem::sv().advancedControl;
     hud_->layout(screen, advanced);
     const InputFrame* f = nullptr;
@@ -232,7 +235,7 @@ void ClientGame::prepareInput() {
         ctx.left = layoutOf(leftStick_.get(), screen);
         ctx.right = layoutOf(rightStick_.get(), screen);
         ctx.advancedControl = advanced;
-        ctx.pointerOverButton = [this](Vector2 p) { return hud_->overButton(p); };
+        ctx.pointerOverButton = [this](Vector2 p) { return hud_->overButton(p) || UiInput::overInterface(*app_, p); };
         CharacterControl* s = localSoldier();
         Camera* cam = Camera::main();
         if (s && cam) {
@@ -248,6 +251,13 @@ void ClientGame::prepareInput() {
     if (Joystick* l = leftStick_.get()) InputMapping::driveStick(*l, f->left);
     if (Joystick* r = rightStick_.get()) InputMapping::driveStick(*r, f->right);
     hud_->handle(*f);
+    for (const UiPointer& p : f->uiPointers) {
+        switch (p.phase) {
+            case UiPointer::Phase::Down: UiInput::pointerDown(*app_, p.pointerId, p.position); break;
+            case UiPointer::Phase::Move: UiInput::pointerMove(*app_, p.pointerId, p.position); break;
+            case UiPointer::Phase::Up: UiInput::pointerUp(*app_, p.pointerId, p.position); break;
+        }
+    }
     VirtualButtons& vb = VirtualButtons::Of(*app_);
     vb.pressed = f->pressed;
     vb.fireHeld = f->fireHeld;

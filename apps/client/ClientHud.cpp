@@ -87,6 +87,7 @@ void ClientHud::handle(const InputFrame& f) {
     if (f.wasPressed(InputAction::TakeWeapon)) press(ButtonKind::TakeWeapon);
     if (f.wasPressed(InputAction::Skill)) press(ButtonKind::Skill);
     for (const UiPointer& p : f.uiPointers) {
+        if (p.phase == UiPointer::Phase::Move) continue;
         if (p.phase == UiPointer::Phase::Down) {
             downOn_[p.pointerId] = at(p.position);
             continue;

@@ -339,5 +339,49 @@ TEST_F(BindingsFile, SkillGestureReachesTheStickAsTwoTapsInsideTheDeadZone) {
     EXPECT_TRUE(stick->InInteraction());
 }
 
+TEST(InputMapping, ButtonsOverASticksReachTakeThePressAndItsDrags) {
+    InputMapping m;
+    InputContext c = screen();
+    // A button inside the right stick's reach, and the mouse and a finger pressing it.
+    c.pointerOverButton = [](Vector2 p) { return p.x > 1150 && p.x < 1230 && p.y > 420 && p.y < 480; };
+    m.setContext(c);
+    m.handle(InputEvent::touch(T::TouchDown, 4, {1160, 470}));
+    EXPECT_FALSE(m.frame().right.held);  // the finger is the button's, not the stick's
+    m.handle(InputEvent::touch(T::TouchUp, 4, {1160, 470}));
+    m.frame();
+    m.handle(InputEvent::mouseDown(1, {1170, 475}));  // the mouse only aims the stick; the click fires nothing
+    m.handle(InputEvent::touch(T::TouchDown, 4, {1160, 470}));
+    auto f = m.frame();
+    EXPECT_FALSE(f.fireHeld);
+    EXPECT_FALSE(f.wasPressed(InputAction::Fire));
+    ASSERT_EQ(f.uiPointers.size(), 2u);
+    EXPECT_EQ(f.uiPointers[0].pointerId, -1);
+    EXPECT_EQ(f.uiPointers[1].pointerId, 4);
+
+    // While held, their drags go to the interface too (a slider); other mouse moves do not.
+    m.handle(InputEvent::mouseMove({1100, 520}));
+    m.handle(InputEvent::touch(T::TouchMove, 4, {1080, 560}));
+    f = m.frame();
+    EXPECT_FALSE(f.fireHeld);
+    ASSERT_EQ(f.uiPointers.size(), 2u);
+    EXPECT_EQ(f.uiPointers[0].phase, UiPointer::Phase::Move);
+    EXPECT_EQ(f.uiPointers[1].phase, UiPointer::Phase::Move);
+    EXPECT_EQ(f.uiPointers[1].position, (Vector2{1080, 560}));
+    m.handle(InputEvent::mouseUp(1, {1100, 520}));
+    m.handle(InputEvent::mouseMove({1000, 500}));
+    f = m.frame();
+    ASSERT_EQ(f.uiPointers.size(), 1u);
+    EXPECT_EQ(f.uiPointers[0].phase, UiPointer::Phase::Up);
+
+    // Losing focus lets go of the finger still held, off every widget.
+    m.handle(InputEvent::of(T::FocusLost));
+    f = m.frame();
+    ASSERT_EQ(f.uiPointers.size(), 1u);
+    EXPECT_EQ(f.uiPointers[0].pointerId, 4);
+    EXPECT_EQ(f.uiPointers[0].phase, UiPointer::Phase::Up);
+    m.handle(InputEvent::touch(T::TouchMove, 4, {1080, 560}));
+    EXPECT_TRUE(m.frame().uiPointers.empty());
+}
+
 }  // namespace
 }  // namespace bw

@@ -124,6 +124,11 @@ Vector2 InputMapping::stickValueAt(const StickLayout& s, Vector2 p) const {
 }
 
 void InputMapping::pointerDown(int64_t id, Vector2 p) {
+    // The interface first: a press on a button near a stick presses the button and nothing else.
+    if (ctx_.pointerOverButton && ctx_.pointerOverButton(p)) {
+        toInterface(id, p);
+        return;
+    }
     auto reach = [&](const StickLayout& s, const Grab& g) -> float {
         if (!s.shown || g.pointer != kNoPointer || s.radius <= 0) return -1;
         float d = Vector2::Distance(p, s.centre);
@@ -140,9 +145,8 @@ void InputMapping::pointerDown(int64_t id, Vector2 p) {
         tapStep_ = -1;  // a real touch overrides a gesture in progress
         return;
     }
-    bool overButton = ctx_.pointerOverButton && ctx_.pointerOverButton(p);
-    if (id != kMouseId || overButton) {
-        pendingUi_.push_back({UiPointer::Phase::Down, id, p});
+    if (id != kMouseId) {
+        toInterface(id, p);
         return;
     }
     if (bindings_.fireMouseButton == 1) {
@@ -151,7 +155,14 @@ void InputMapping::pointerDown(int64_t id, Vector2 p) {
     }
 }
 
+void InputMapping::toInterface(int64_t id, Vector2 p) {
+    pendingUi_.push_back({UiPointer::Phase::Down, id, p});
+    if (std::find(uiHeld_.begin(), uiHeld_.end(), id) == uiHeld_.end()) uiHeld_.push_back(id);
+}
+
 void InputMapping::pointerMove(int64_t id, Vector2 p) {
+    // Drags of a finger the interface holds (a slider's handle) go to the interface.
+    if (std::find(uiHeld_.begin(), uiHeld_.end(), id) != uiHeld_.end()) pendingUi_.push_back({UiPointer::Phase::Move, id, p});
     if (leftGrab_.pointer == id) leftGrab_.value = stickValueAt(ctx_.left, p);
     if (rightGrab_.pointer == id) rightGrab_.value = stickValueAt(ctx_.right, p);
 }
@@ -165,6 +176,7 @@ void InputMapping::pointerUp(int64_t id, Vector2 p) {
         rightGrab_ = {};
         return;
     }
+    std::erase(uiHeld_, id);
     pendingUi_.push_back({UiPointer::Phase::Up, id, p});
     if (id == kMouseId && bindings_.fireMouseButton == 1) mouseFire_ = false;
 }
@@ -178,6 +190,9 @@ void InputMapping::releaseAll() {
     rightGrab_ = {};
     mouseFire_ = false;
     tapStep_ = -1;
+    // Fingers the interface held are let go of where they were last seen.
+    for (int64_t id : uiHeld_) pendingUi_.push_back({UiPointer::Phase::Up, id, {-1, -1}});
+    uiHeld_.clear();
 }
 
 void InputMapping::handle(const InputEvent& e) {

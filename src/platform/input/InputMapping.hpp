@@ -112,7 +112,8 @@ struct InputContext {
     Vector2 soldierScreen{};  // where the local soldier is drawn, window pixels
     bool facingRight = true;
     bool advancedControl = true;
-    // True when a window point lies on an on-screen button; such presses go to the interface.
+    // True when a window point lies on an on-screen button; such presses go to the interface, even over a
+    // stick.
     std::function<bool(Vector2)> pointerOverButton;
 };
 
@@ -123,7 +124,7 @@ struct StickInput {
 };
 
 struct UiPointer {
-    enum class Phase : uint8_t { Down, Up };
+    enum class Phase : uint8_t { Down, Move, Up };
     Phase phase;
     int64_t pointerId;  // -1 for the mouse
     Vector2 position;
@@ -133,7 +134,7 @@ struct InputFrame {
     StickInput left, right;
     bool fireHeld = false;
     std::bitset<static_cast<size_t>(InputAction::Count)> pressed;  // went down since the previous frame
-    std::vector<UiPointer> uiPointers;  // presses and releases meant for on-screen buttons
+    std::vector<UiPointer> uiPointers;  // presses, drags and releases meant for the interface
     bool wasPressed(InputAction a) const { return pressed.test(static_cast<size_t>(a)); }
 };
 
@@ -193,6 +194,7 @@ private:
     void onPadButton(PadButton b, bool down);
     void pointerDown(int64_t id, Vector2 p);
     void pointerMove(int64_t id, Vector2 p);
+    void toInterface(int64_t id, Vector2 p);
     void pointerUp(int64_t id, Vector2 p);
     void releaseAll();
     Vector2 stickValueAt(const StickLayout& s, Vector2 p) const;
@@ -204,6 +206,7 @@ private:
     InputFrame frame_;
     std::bitset<static_cast<size_t>(InputAction::Count)> pendingPressed_;
     std::vector<UiPointer> pendingUi_;
+    std::vector<int64_t> uiHeld_;  // pointers that went down on the interface and are still down
     std::bitset<static_cast<size_t>(Key::Count)> keysDown_;
     std::bitset<static_cast<size_t>(PadButton::Count)> padDown_;
     std::array<float, static_cast<size_t>(PadAxis::Count)> padAxes_{};

@@ -12,6 +12,7 @@
 #include "platform/ui/Canvas.hpp"
 #include "platform/ui/CanvasGroup.hpp"
 #include "platform/ui/Graphic.hpp"
+#include "platform/ui/Joystick.hpp"
 #include "platform/ui/Selectable.hpp"
 #include "platform/ui/UiClips.hpp"
 #include "platform/ui/WidgetAnimation.hpp"
@@ -128,6 +129,8 @@ Widgets::Hit Widgets::hitTest(App& app, Vector2 p, Vector2 screen) {
     // Drawing order: the last graphic under the point is the one on top.
     forEach(app, screen, [&](const WidgetVisit& v) {
         if (!v.blocksRaycasts || v.alpha <= 0 || !v.rect.contains(p)) return;
+        // A stick's own pictures are the stick: its touches go to the stick, not to the interface.
+        if (v.object.GetComponentInParent<Joystick>()) return;
         for (auto& c : v.object.components()) {
             auto* g = dynamic_cast<Graphic*>(c.get());
             if (g && g->alive() && g->enabled() && g->raycastTarget) hit.graphic = g;

@@ -42,7 +42,8 @@ public:
         bool overInterface() const { return graphic != nullptr; }
     };
     // What a finger at `p` (window pixels) lands on. Graphics of hidden objects, of disabled components,
-    // under canvas groups that let touches through or that are faded out entirely catch nothing. The
+    // under canvas groups that let touches through or that are faded out entirely, and the pictures of the
+    // virtual sticks (the sticks take their own touches) catch nothing. The
     // topmost graphic stops the touch even when its control is disabled, so nothing behind it is pressed.
     static Hit hitTest(App& app, Vector2 p, Vector2 screen);
 };
