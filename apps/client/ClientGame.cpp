@@ -11,6 +11,7 @@
 #include "PracticeMatch.hpp"
 #include "SdlInput.hpp"
 #include "SdlRenderer.hpp"
+#include "WidgetDemo.hpp"
 #include "arena/CyclicSpaceView.hpp"
 #include "combat/CameraAnimations.hpp"
 #include "combat/CameraFollow.hpp"
@@ -145,6 +146,7 @@ bool ClientGame::start(const Options& o) {
         if (!LangSystem::inst()) GameObject::Create("LangSystem")->AddComponent<LangSystem>();
     }
     PracticeMatch::prepare(*app_);
+    if (o.widgetDemo) WidgetDemo::show(*app_);
     hud_ = std::make_unique<ClientHud>(*app_);
     drawHook_ = app_->addHook(FramePhase::Draw, [this] { render(); });
     return true;

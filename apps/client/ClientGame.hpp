@@ -44,6 +44,7 @@ public:
         bool showHelp = true;
         std::filesystem::path dataDir;  // the device store; empty keeps it in memory
         bool quiet = false;
+        bool widgetDemo = false;  // the widget showcase over the arena
     };
 
     ClientGame(ClientSettings& settings, const Scenario* scenario);

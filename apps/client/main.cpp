@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
     std::string scene = "Game map_0", scenarioFile, screenshot, settingsFile;
     int frames = 0, frameTimes = 0, width = 0, height = 0;
     uint32_t seed = 0;
-    bool software = false, fullscreen = false, simple = false, noHelp = false, quiet = false;
+    bool software = false, fullscreen = false, simple = false, noHelp = false, quiet = false, widgetDemo = false;
     cli.add_option("--scene", scene, "arena scene to open");
     cli.add_option("--scenario", scenarioFile, "scripted run: scene, window, seed and stick input per frame");
     cli.add_option("--frames", frames, "stop after this many frames")->check(CLI::NonNegativeNumber);
@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     cli.add_flag("--simple-control", simple, "the simple control scheme (self-aim) instead of the advanced one");
     cli.add_flag("--no-help", noHelp, "hide the key help line");
     cli.add_flag("--quiet", quiet, "do not echo log lines");
+    cli.add_flag("--widget-demo", widgetDemo, "show the widget showcase over the arena");
     CLI11_PARSE(cli, argc, argv);
 
     if (!screenshot.empty() && frames <= 0) {
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     o.showHelp = !noHelp && !measuring;
     o.dataDir = persistent ? bw::ClientSettings::defaultDataDir() : std::filesystem::path{};
     o.quiet = quiet;
+    o.widgetDemo = widgetDemo;
 
     int status;
     {
