@@ -167,7 +167,13 @@ constexpr const char* kStack = R"(
     {"type":"Image","raycastTarget":false},{"type":"Button"}]},
   {"name":"Clear","components":[
     {"type":"RectTransform","anchoredPosition":[300,-200],"sizeDelta":[100,100]},{"type":"Image","color":[1,1,1,0]},
-    {"type":"Button"}]}
+    {"type":"Button"}]},
+  {"name":"Wide Touch","components":[
+    {"type":"RectTransform","anchoredPosition":[-300,-200],"sizeDelta":[100,100]},
+    {"type":"Image","raycastPadding":[-20,0,0,0]},{"type":"Button"}]},
+  {"name":"Narrow Touch","components":[
+    {"type":"RectTransform","anchoredPosition":[-300,200],"sizeDelta":[100,100]},
+    {"type":"Image","raycastPadding":[0,0,30,0]},{"type":"Button"}]}
  ]}
 )";
 
@@ -191,6 +197,9 @@ TEST_F(UiFixture, TheTopmostShownControlTakesTheTouch) {
         {{640, 160}, "Canvas/Glass Under", true},  // a graphic that is no touch target lets it through
         {{940, 160}, "Canvas/Clear", true},      // a transparent image is a touch area
         {{1200, 700}, "", false},                // bare screen
+        {{275, 160}, "Canvas/Wide Touch", true},  // padding below zero widens the touch area beyond the image
+        {{380, 560}, "", false},                 // padding above zero narrows it
+        {{360, 560}, "Canvas/Narrow Touch", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y);
@@ -286,6 +295,13 @@ TEST_F(UiFixture, PressingByPathClicksOnlyControlsThatTakePresses) {
     EXPECT_EQ(get<Button>("Canvas/Back").clicks(), 1);
     EXPECT_EQ(get<Button>("Canvas/Faded/Ghost").clicks(), 0);
     EXPECT_EQ(get<Button>("Canvas/Off").clicks(), 0);
+
+    // What a trace reports as shown: active, on a canvas and not faded out.
+    const std::pair<const char*, bool> shown[] = {
+        {"Canvas/Back", true}, {"Canvas/Off", true}, {"Canvas/Faded/Ghost", false}, {"Canvas/Hidden", false},
+        {"Canvas/Nowhere", false},
+    };
+    for (auto [path, expect] : shown) EXPECT_EQ(widgetShown(app, path), expect) << path;
 }
 
 namespace {
@@ -367,6 +383,18 @@ TEST_F(UiFixture, SlidersClampTheirValueAndReportEachChangeOnce) {
     UiInput::pointerUp(app, 1, {900, 120});
     EXPECT_EQ(heard, (std::vector<float>{0.25f, 0.75f, 1.0f}));
     UiInput::pointerMove(app, 1, {100, 120});  // after the release the finger moves nothing
+    EXPECT_FLOAT_EQ(volume.value(), 1.0f);
+
+    // A scenario slides it by path; only sliders slide.
+    EXPECT_TRUE(slideWidget(app, "Canvas/Volume", 0.3f));
+    EXPECT_NEAR(volume.value(), 0.3f, 1e-5f);
+    EXPECT_TRUE(slideWidget(app, "Canvas/Volume", 4));
+    EXPECT_FLOAT_EQ(volume.value(), 1.0f);
+    EXPECT_FALSE(slideWidget(app, "Canvas/Volume", std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_FALSE(slideWidget(app, "Canvas/Music", 0.5f));
+    EXPECT_TRUE(app.log().contains("it is no slider"));
+    volume.setInteractable(false);
+    EXPECT_FALSE(slideWidget(app, "Canvas/Volume", 0.5f));
     EXPECT_FLOAT_EQ(volume.value(), 1.0f);
 }
 

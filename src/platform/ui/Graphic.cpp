@@ -1,7 +1,10 @@
 #include "platform/ui/Graphic.hpp"
 
+#include <vector>
+
 #include "platform/engine/FieldReader.hpp"
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/Log.hpp"
 #include "platform/ui/ColorField.hpp"
 #include "platform/ui/Selectable.hpp"
 
@@ -19,6 +22,12 @@ void Graphic::setTintedBy(Selectable* s) { tintedBy_ = s; }
 void Graphic::Deserialize(const FieldReader& f) {
     readColor(f, "color", color, gameObject().name);
     f.read("raycastTarget", raycastTarget);
+    std::vector<float> pad;
+    if (f.read("raycastPadding", pad)) {
+        // Unity's order: left, bottom, right, top.
+        if (pad.size() == 4) raycastPadding = {pad[0], pad[3], pad[2], pad[1]};
+        else Log::Warning("{}: raycastPadding must be [left, bottom, right, top]", gameObject().name);
+    }
 }
 
 }  // namespace bw

@@ -14,6 +14,11 @@ class Graphic : public Component {
 public:
     Color color{};
     bool raycastTarget = true;
+    // Canvas units taken off each side of the rectangle for touches (negative widens it): a control that
+    // shrinks while pressed keeps the touch area it had.
+    struct Padding {
+        float left = 0, top = 0, right = 0, bottom = 0;
+    } raycastPadding;
 
     // The colour as drawn: `color` tinted by the state of the control that names this graphic its target.
     Color drawColor() const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "platform/anim/Animator.hpp"
@@ -14,6 +15,7 @@
 #include "platform/ui/Graphic.hpp"
 #include "platform/ui/Joystick.hpp"
 #include "platform/ui/Selectable.hpp"
+#include "platform/ui/Slider.hpp"
 #include "platform/ui/UiClips.hpp"
 #include "platform/ui/WidgetAnimation.hpp"
 
@@ -128,12 +130,15 @@ Widgets::Hit Widgets::hitTest(App& app, Vector2 p, Vector2 screen) {
     Hit hit;
     // Drawing order: the last graphic under the point is the one on top.
     forEach(app, screen, [&](const WidgetVisit& v) {
-        if (!v.blocksRaycasts || v.alpha <= 0 || !v.rect.contains(p)) return;
-        // A stick's own pictures are the stick: its touches go to the stick, not to the interface.
-        if (v.object.GetComponentInParent<Joystick>()) return;
+        if (!v.blocksRaycasts || v.alpha <= 0) return;
         for (auto& c : v.object.components()) {
             auto* g = dynamic_cast<Graphic*>(c.get());
-            if (g && g->alive() && g->enabled() && g->raycastTarget) hit.graphic = g;
+            if (!g || !g->alive() || !g->enabled() || !g->raycastTarget) continue;
+            const Graphic::Padding& pad = g->raycastPadding;
+            UiRect area{{v.rect.min.x + pad.left * v.scale, v.rect.min.y + pad.top * v.scale},
+                        {v.rect.max.x - pad.right * v.scale, v.rect.max.y - pad.bottom * v.scale}};
+            // A stick's own pictures are the stick: its touches go to the stick, not to the interface.
+            if (area.contains(p) && !v.object.GetComponentInParent<Joystick>()) hit.graphic = g;
         }
     });
     if (!hit.graphic) return hit;
@@ -213,32 +218,68 @@ Selectable* UiInput::held(App& app, int64_t pointer) {
     return h ? h->widget.get() : nullptr;
 }
 
-bool pressWidget(App& app, std::string_view path) {
-    AppScope scope(app);
+namespace {
+
+// The control at `path` that a finger could press now, with its rectangle; nullptr after a warning.
+Selectable* pressable(App& app, std::string_view path, std::string_view what, UiRect& rect) {
     GameObject* o = GameObject::Find(path);
     if (!o) {
-        Log::Warning("Press '{}': nothing is shown there", path);
-        return false;
+        Log::Warning("{} '{}': nothing is shown there", what, path);
+        return nullptr;
     }
     auto* s = o->GetComponent<Selectable>();
     if (!s || !s->enabled()) {
-        Log::Warning("Press '{}': it is no control", path);
-        return false;
+        Log::Warning("{} '{}': it is no control", what, path);
+        return nullptr;
     }
-    Vector2 screen = Canvas::screenSize(app);
-    UiRect r;
-    if (!Widgets::screenRect(app, *o, screen, r)) {
-        Log::Warning("Press '{}': it is not on a canvas", path);
-        return false;
+    if (!Widgets::screenRect(app, *o, Canvas::screenSize(app), rect)) {
+        Log::Warning("{} '{}': it is not on a canvas", what, path);
+        return nullptr;
     }
     if (!s->IsInteractable() || CanvasGroup::effectOn(*o).alpha <= 0) {
-        Log::Warning("Press '{}': it takes no press now", path);
+        Log::Warning("{} '{}': it takes no press now", what, path);
+        return nullptr;
+    }
+    return s;
+}
+
+bool pressAt(Selectable& s, Vector2 p, const UiRect& r) {
+    if (!s.pointerDown(p, r)) return false;
+    s.pointerUp(p, r, true);
+    return true;
+}
+
+}  // namespace
+
+bool pressWidget(App& app, std::string_view path) {
+    AppScope scope(app);
+    UiRect r;
+    Selectable* s = pressable(app, path, "Press", r);
+    return s && pressAt(*s, r.center(), r);
+}
+
+bool slideWidget(App& app, std::string_view path, float fraction) {
+    AppScope scope(app);
+    UiRect r;
+    Selectable* s = pressable(app, path, "Slide", r);
+    if (!s) return false;
+    if (!dynamic_cast<Slider*>(s)) {
+        Log::Warning("Slide '{}': it is no slider", path);
         return false;
     }
-    Vector2 c = r.center();
-    if (!s->pointerDown(c, r)) return false;
-    s->pointerUp(c, r, true);
-    return true;
+    if (!std::isfinite(fraction)) {
+        Log::Warning("Slide '{}': {} is no place along it", path, fraction);
+        return false;
+    }
+    fraction = Mathf::Clamp01(fraction);
+    return pressAt(*s, {r.min.x + r.size().x * fraction, r.center().y}, r);
+}
+
+bool widgetShown(App& app, std::string_view path) {
+    AppScope scope(app);
+    GameObject* o = GameObject::Find(path);
+    UiRect r;
+    return o && CanvasGroup::effectOn(*o).alpha > 0 && Widgets::screenRect(app, *o, Canvas::screenSize(app), r);
 }
 
 }  // namespace bw

@@ -66,5 +66,10 @@ public:
 // button, a flip of a toggle. Refused with a warning, returning false, when nothing is shown there, it is
 // no control, or it takes no press now (disabled, locked or faded out by a canvas group).
 bool pressWidget(App& app, std::string_view path);
+// Presses the slider at `path` at `fraction` (0 the left end, 1 the right) of its length and lets go, as a
+// finger would; refused like pressWidget, and for anything but a slider.
+bool slideWidget(App& app, std::string_view path, float fraction);
+// Whether the object at `path` is on screen now: shown, on a canvas, not faded out by a canvas group.
+bool widgetShown(App& app, std::string_view path);
 
 }  // namespace bw
