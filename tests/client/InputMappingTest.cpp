@@ -339,7 +339,7 @@ TEST_F(BindingsFile, SkillGestureReachesTheStickAsTwoTapsInsideTheDeadZone) {
     EXPECT_TRUE(stick->InInteraction());
 }
 
-TEST(InputMapping, ButtonsOverASticksReachTakeThePressAndItsDrags) {
+TEST(InputMapping, ButtonsWithinAStickReachTakeThePressAndItsDrags) {
     InputMapping m;
     InputContext c = screen();
     // A button inside the right stick's reach, and the mouse and a finger pressing it.

@@ -173,7 +173,16 @@ constexpr const char* kStack = R"(
     {"type":"Image","raycastPadding":[-20,0,0,0]},{"type":"Button"}]},
   {"name":"Narrow Touch","components":[
     {"type":"RectTransform","anchoredPosition":[-300,200],"sizeDelta":[100,100]},
-    {"type":"Image","raycastPadding":[0,0,30,0]},{"type":"Button"}]}
+    {"type":"Image","raycastPadding":[0,0,30,0]},{"type":"Button"}]},
+  {"name":"Stick Under","components":[
+    {"type":"RectTransform","anchoredPosition":[300,200],"sizeDelta":[100,100]},{"type":"Image"},{"type":"Button"}]},
+  {"name":"Stick","components":[
+    {"type":"RectTransform","anchoredPosition":[300,200],"sizeDelta":[100,100]},{"type":"Joystick"}],
+   "children":[{"name":"Background","components":[{"type":"Image"}],
+     "children":[{"name":"Handle","components":[{"type":"RectTransform","sizeDelta":[40,40]},{"type":"Image"}]}]}]},
+  {"name":"Bare Stick","components":[
+    {"type":"RectTransform","anchoredPosition":[-460,200],"sizeDelta":[100,100]},{"type":"Joystick"}],
+   "children":[{"name":"Background","components":[{"type":"Image"}]}]}
  ]}
 )";
 
@@ -200,6 +209,9 @@ TEST_F(UiFixture, TheTopmostShownControlTakesTheTouch) {
         {{275, 160}, "Canvas/Wide Touch", true},  // padding below zero widens the touch area beyond the image
         {{380, 560}, "", false},                 // padding above zero narrows it
         {{360, 560}, "Canvas/Narrow Touch", true},
+        // A stick's own pictures are the stick's: they neither catch the touch nor hide a control beneath.
+        {{180, 560}, "", false},
+        {{940, 560}, "Canvas/Stick Under", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.p.x << "," << c.p.y);
