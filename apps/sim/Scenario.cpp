@@ -21,6 +21,8 @@
 #include "platform/net/NetPlayer.hpp"
 #include "platform/net/NetView.hpp"
 #include "platform/ui/Joystick.hpp"
+#include "platform/ui/Text.hpp"
+#include "platform/ui/Widgets.hpp"
 #include "combat/PlayerData.hpp"
 #include "core/GameData.hpp"
 #include "match/GameManager.hpp"
@@ -34,6 +36,7 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr const char* kRoomName = "scenario";
+constexpr size_t kMaxWatched = 32;
 
 struct Bad {
     std::string where, what;
@@ -79,6 +82,15 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
         if (j.contains("match")) {
             if (!j["match"].is_boolean()) throw Bad{"match", "must be true or false"};
             s.match = j["match"].get<bool>();
+        }
+        if (j.contains("watch")) {
+            const json& w = j["watch"];
+            if (!w.is_array() || w.size() > kMaxWatched) throw Bad{"watch", fmt::format("must be a list of up to {} scene paths", kMaxWatched)};
+            for (size_t i = 0; i < w.size(); ++i) {
+                if (!w[i].is_string() || w[i].get<std::string>().empty())
+                    throw Bad{fmt::format("watch[{}]", i), "must be a scene path"};
+                s.watch.push_back(w[i].get<std::string>());
+            }
         }
         if (!j.contains("devices") || !j["devices"].is_array()) throw Bad{"devices", "must be a list of 1 to 4 devices"};
         const json& devs = j["devices"];
@@ -138,7 +150,20 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
                             if (!in.contains("weapon")) throw Bad{iw + ".weapon", "a take needs the weapon id"};
                         }
                     }
-                    if (kinds != 1) throw Bad{iw, "needs exactly one of left, right, press, release"};
+                    if (in.contains("widget")) {
+                        ++kinds;
+                        if (!in["widget"].is_string() || in["widget"].get<std::string>().empty())
+                            throw Bad{iw + ".widget", "must be a scene path"};
+                        si.kind = ScenarioInput::Kind::Widget;
+                        si.widget = in["widget"].get<std::string>();
+                        if (in.contains("slide")) {
+                            si.slide = true;
+                            si.fraction = static_cast<float>(number(in, "slide", 0, iw, 0, 1));
+                        }
+                    } else if (in.contains("slide")) {
+                        throw Bad{iw + ".slide", "slides a widget: name it with \"widget\""};
+                    }
+                    if (kinds != 1) throw Bad{iw, "needs exactly one of left, right, press, release, widget"};
                     dev.inputs.push_back(si);
                 }
                 std::stable_sort(dev.inputs.begin(), dev.inputs.end(),
@@ -229,6 +254,21 @@ std::string soldierLine(const CharacterControl& cc) {
         c.activeAmmo(), c.activeMaxAmmo(), pd ? pd->Money() : 0, pd ? pd->Score() : 0);
 }
 
+// The watched widgets as this device shows them: whether each is on screen and, for a text, what it says.
+void widgetsLine(App& app, const std::vector<std::string>& paths, std::string& line) {
+    AppScope scope(app);
+    line += ",\"widgets\":[";
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (i) line += ",";
+        line += fmt::format(R"({{"path":{},"shown":{})", json(paths[i]).dump(), widgetShown(app, paths[i]) ? "true" : "false");
+        const GameObject* o = GameObject::Find(paths[i]);
+        if (const Text* t = o ? o->GetComponent<Text>() : nullptr)
+            line += ",\"text\":" + json(t->text).dump(-1, ' ', false, json::error_handler_t::replace);
+        line += "}";
+    }
+    line += "]";
+}
+
 }  // namespace
 
 int runScenario(const Scenario& sc, bool quiet, std::FILE* out) {
@@ -310,7 +350,11 @@ int runScenario(const Scenario& sc, bool quiet, std::FILE* out) {
                         Joystick* stick = in.kind == ScenarioInput::Kind::LeftStick    ? d.left.get()
                                           : in.kind == ScenarioInput::Kind::RightStick ? d.right.get()
                                                                                         : nullptr;
-                        if (in.kind == ScenarioInput::Kind::Press || in.kind == ScenarioInput::Kind::Release) {
+                        if (in.kind == ScenarioInput::Kind::Widget) {
+                            // Refusals (nothing there, disabled) are logged and counted in the summary.
+                            if (in.slide) slideWidget(*d.app, in.widget, in.fraction);
+                            else pressWidget(*d.app, in.widget);
+                        } else if (in.kind == ScenarioInput::Kind::Press || in.kind == ScenarioInput::Kind::Release) {
                             pressButton(d, in);
                         } else if (!stick) {
                             Log::Warning("Scenario: the scene has no stick for that input");
@@ -355,6 +399,7 @@ int runScenario(const Scenario& sc, bool quiet, std::FILE* out) {
             }
             line += "]";
             if (!events.empty()) line += ",\"events\":[" + events + "]";
+            if (!sc.watch.empty()) widgetsLine(*d.app, sc.watch, line);
             line += "}\n";
             std::fwrite(line.data(), 1, line.size(), out);
         }

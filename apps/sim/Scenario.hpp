@@ -8,15 +8,19 @@
 
 namespace bw::sim {
 
-// One scripted input: a stick value from a time on (null releases the stick), or a button press or release.
+// One scripted input: a stick value from a time on (null releases the stick), a button press or release, or
+// a press on the widget at a scene path (a slide to a fraction of its length for a slider).
 struct ScenarioInput {
-    enum class Kind { LeftStick, RightStick, Press, Release };
+    enum class Kind { LeftStick, RightStick, Press, Release, Widget };
     double at = 0;
     Kind kind = Kind::LeftStick;
     bool releaseStick = false;
     Vector2 value{};
     std::string button;  // "skill", "reload", "context" or "take"
     int weapon = 0;      // the weapon a "take" picks up
+    std::string widget;  // "Canvas/Pause Menu/Back"
+    bool slide = false;
+    float fraction = 0;  // where along a slider, 0 the left end
 };
 
 struct ScenarioDevice {
@@ -40,6 +44,8 @@ struct Scenario {
     // their device's "spawn" puts them (movement checks).
     bool match = true;
     std::vector<ScenarioDevice> devices;
+    // Widgets whose visibility and text every trace line reports, by scene path.
+    std::vector<std::string> watch;
 };
 
 // False with a message naming the field when the document is not a valid scenario.

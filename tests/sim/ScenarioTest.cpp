@@ -25,15 +25,22 @@ std::string run(const Scenario& sc) {
     return out;
 }
 
+// The trace's lines in order, parsed.
+std::vector<json> linesOf(const std::string& trace) {
+    std::vector<json> lines;
+    for (size_t pos = 0; pos < trace.size();) {
+        size_t end = trace.find('\n', pos);
+        lines.push_back(json::parse(trace.substr(pos, end - pos)));
+        pos = end + 1;
+    }
+    return lines;
+}
+
 // The soldier of `owner` as device `device` sees it at `frame`.
 json soldierAt(const std::string& trace, int frame, const std::string& device, const std::string& owner) {
-    size_t pos = 0;
-    while (pos < trace.size()) {
-        size_t end = trace.find('\n', pos);
-        json line = json::parse(trace.substr(pos, end - pos));
-        pos = end + 1;
+    for (const json& line : linesOf(trace)) {
         if (!line.contains("frame") || line["frame"] != frame || line["device"] != device) continue;
-        for (auto& s : line["soldiers"])
+        for (const auto& s : line["soldiers"])
             if (s["owner"] == owner) return s;
     }
     return nullptr;
@@ -80,6 +87,14 @@ TEST(Scenario, BadDocumentsAreRefusedWithTheirPlace) {
         {R"({"devices": [{"inputs": [{"at": 1, "left": [1]}]}]})", "devices[0].inputs[0].left"},
         {R"({"latencyMs": -5, "devices": [{}]})", "latencyMs"},
         {R"({"devices": [{}, {}, {}, {}, {}]})", "devices"},
+        {R"({"devices": [{"inputs": [{"at": 1, "widget": ""}]}]})", "devices[0].inputs[0].widget"},
+        {R"({"devices": [{"inputs": [{"at": 1, "widget": "Canvas/Music", "slide": 1.5}]}]})",
+         "devices[0].inputs[0].slide"},
+        {R"({"devices": [{"inputs": [{"at": 1, "press": "reload", "slide": 0.5}]}]})", "devices[0].inputs[0].slide"},
+        {R"({"devices": [{"inputs": [{"at": 1, "press": "reload", "widget": "Canvas/Reload"}]}]})",
+         "devices[0].inputs[0]"},
+        {R"({"watch": ["Canvas/Clock", 3], "devices": [{}]})", "watch[1]"},
+        {R"({"watch": "Canvas/Clock", "devices": [{}]})", "watch"},
     };
     for (auto [text, where] : cases) {
         Scenario sc;
@@ -92,11 +107,7 @@ TEST(Scenario, BadDocumentsAreRefusedWithTheirPlace) {
 namespace {
 // Frame of the first event of this kind about `owner` that `device` saw; -1 when none.
 int eventFrame(const std::string& trace, const std::string& device, const std::string& kind, const std::string& owner) {
-    size_t pos = 0;
-    while (pos < trace.size()) {
-        size_t end = trace.find('\n', pos);
-        json line = json::parse(trace.substr(pos, end - pos));
-        pos = end + 1;
+    for (const json& line : linesOf(trace)) {
         if (!line.contains("events") || line["device"] != device) continue;
         for (auto& e : line["events"])
             if (e["event"] == kind && e["owner"] == owner) return line["frame"].get<int>();
@@ -128,4 +139,53 @@ TEST(Scenario, DuelKillDropAndRespawn) {
     EXPECT_GT(killerAfter["money"].get<int>(), killerBefore["money"].get<int>()) << "and goes to the killer";
     EXPECT_GT(killerAfter["score"].get<int>(), killerBefore["score"].get<int>());
     EXPECT_EQ(soldierAt(trace, spawn + 5, "Bravo", "Bravo")["hp"].get<int>(), 260) << "back at full health";
+}
+
+namespace {
+// The watched widget at `path` on the first line of `frame`.
+json watchedAt(const std::string& trace, int frame, const std::string& path) {
+    for (const json& line : linesOf(trace)) {
+        if (!line.contains("widgets") || line["frame"] != frame) continue;
+        for (auto& w : line["widgets"])
+            if (w["path"] == path) return w;
+    }
+    return nullptr;
+}
+
+int warnings(const std::string& trace) { return linesOf(trace).back()["summary"]["warningsAndErrors"].get<int>(); }
+}  // namespace
+
+TEST(Scenario, WidgetsArePressedByPathAndWatchedInTheTrace) {
+    const char* doc = R"({
+      "scene": "Widget showcase", "frames": 90, "match": false,
+      "watch": ["Canvas/Sound/Mark", "Canvas/Title", "Canvas/Nowhere"],
+      "devices": [ { "nickname": "A", "spawn": [0, 0], "inputs": [
+        { "at": 0.5, "widget": "Canvas/Sound" },
+        { "at": 1.0, "widget": "Canvas/Sound" },
+        { "at": 1.2, "widget": "Canvas/Music", "slide": 0.25 } ] } ]
+    })";
+    Scenario sc;
+    std::string err;
+    ASSERT_TRUE(parseScenario(doc, sc, err)) << err;
+    std::string trace = run(sc);
+    const std::string mark = "Canvas/Sound/Mark";
+    // The toggle's mark goes with each press of the toggle, one frame after the input's time.
+    const std::pair<int, bool> marks[] = {{20, true}, {40, false}, {60, false}, {70, true}, {90, true}};
+    for (auto [frame, shown] : marks) EXPECT_EQ(watchedAt(trace, frame, mark)["shown"], shown) << frame;
+    json title = watchedAt(trace, 40, "Canvas/Title");
+    EXPECT_EQ(title["shown"], true);
+    EXPECT_EQ(title["text"], "Widget layer");
+    json nowhere = watchedAt(trace, 40, "Canvas/Nowhere");
+    EXPECT_EQ(nowhere["shown"], false);
+    EXPECT_FALSE(nowhere.contains("text"));
+
+    // A press the widget refuses (disabled, or nothing there) is logged and counted, and changes nothing.
+    sc.devices[0].inputs.push_back({});
+    ScenarioInput& refused = sc.devices[0].inputs.back();
+    refused.at = 1.3;
+    refused.kind = ScenarioInput::Kind::Widget;
+    refused.widget = "Canvas/Disabled";
+    std::string refusedTrace = run(sc);
+    EXPECT_EQ(warnings(refusedTrace), warnings(trace) + 1);
+    EXPECT_EQ(watchedAt(refusedTrace, 90, mark)["shown"], true);
 }
