@@ -274,6 +274,7 @@ void widgetsLine(App& app, const std::vector<std::string>& paths, std::string& l
 int runScenario(const Scenario& sc, bool quiet, std::FILE* out) {
     InProcessNetwork net;
     net.setLatency(sc.latency);
+    net.core().setCatalogue(&NetMessages::catalogue());
     std::vector<Device> devices(sc.devices.size());
     for (size_t i = 0; i < devices.size(); ++i) {
         Device& d = devices[i];

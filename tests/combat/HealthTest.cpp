@@ -283,14 +283,14 @@ TEST(Health, OnlyTheMasterClientsCopyDeclaresADeath) {
         AppScope s(m.app(1));
         m.on(1, 2)->setHP(10);
     }
-    m.hit(1, 2, 50, kBullet);  // from the non-master device, as a blow would be
+    m.hit(1, 2, 50, kPunch);  // a blow, decided on the non-master attacker's device
     m.step(3);
     EXPECT_EQ(m.on(0, 2)->HP(), 250);
     EXPECT_LE(m.on(1, 2)->HP(), 0);
     EXPECT_EQ(victim->HP(), 250);
     for (size_t d = 0; d < 3; ++d) EXPECT_FALSE(m.on(d, 2)->isDead) << "device " << d;
 
-    m.hit(1, 2, 250, kBullet);
+    m.hit(1, 2, 250, kPunch);
     m.step(3);
     for (size_t d = 0; d < 3; ++d) {
         EXPECT_TRUE(m.on(d, 2)->isDead) << "device " << d;

@@ -96,6 +96,7 @@ TEST_F(NetViews, IllTypedOrUnknownCallsAreDroppedWithAWarning) {
     GameObject* probe = make(0, "Probe");
     h.step(2);
     c(0).setCatalogue(nullptr);  // a sender that does not check, as an older or broken client would be
+    h.network().core().setCatalogue(nullptr);  // and a room that relays anything: the receiver still refuses
 
     call(0, probe, "Flip_RPC", RpcTarget::AllStored, 5);
     call(0, probe, "Flip_Rpc", RpcTarget::All, true);

@@ -6,6 +6,7 @@ namespace bw::test {
 
 NetHarness::NetHarness(NetHarnessOptions options) : options_(std::move(options)) {
     net_.setLatency(options_.latency);
+    net_.core().setCatalogue(options_.catalogue);
 }
 
 NetHarness::~NetHarness() {

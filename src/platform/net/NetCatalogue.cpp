@@ -32,9 +32,18 @@ std::string checkProps(const std::vector<NetPropertySpec>& list, const PropertyT
 }
 }  // namespace
 
-NetCatalogue& NetCatalogue::call(NetCallSpec spec) {
+const char* toString(NetSender s) {
+    switch (s) {
+        case NetSender::Controller: return "the object's owner";
+        case NetSender::Master: return "the master client";
+        case NetSender::Any: return "any member";
+    }
+    return "?";
+}
+
+NetCallSpec& NetCatalogue::call(NetCallSpec spec) {
     calls_.push_back(std::move(spec));
-    return *this;
+    return calls_.back();
 }
 
 NetCatalogue& NetCatalogue::roomProperty(std::string key, WireType type) {
@@ -86,6 +95,50 @@ std::string NetCatalogue::checkSend(std::string_view name, const std::vector<Wir
     }
     if (forms.empty()) return unknownCall(name);
     return fmt::format("\"{}\" sent with ({}), the catalogue has {}", name, wireTypeList(args), forms);
+}
+
+const NetCallSpec* NetCatalogue::findCall(std::string_view name, const std::vector<WireValue>& args) const {
+    for (auto& c : calls_) {
+        if (c.name != name || c.args.size() != args.size()) continue;
+        bool match = true;
+        for (size_t i = 0; match && i < args.size(); ++i) match = args[i].type() == c.args[i];
+        if (match) return &c;
+    }
+    return nullptr;
+}
+
+std::string NetCatalogue::checkSender(const NetCallSpec& spec, const std::vector<WireValue>& args,
+                                      const NetCallSender& from) {
+    bool master = from.actor != 0 && from.actor == from.master;
+    switch (spec.sender) {
+        case NetSender::Controller: {
+            int controller = from.viewOwner ? from.viewOwner : from.master;
+            if (from.actor != controller)
+                return fmt::format("\"{}\" is sent by {} (actor {}), not actor {}", spec.name, toString(spec.sender),
+                                   controller, from.actor);
+            return {};
+        }
+        case NetSender::Master:
+            if (!master)
+                return fmt::format("\"{}\" is sent by the master client (actor {}), not actor {}", spec.name,
+                                   from.master, from.actor);
+            return {};
+        case NetSender::Any: break;
+    }
+    if (master) return {};
+    if (spec.kindArg >= 0 && static_cast<size_t>(spec.kindArg) < args.size()) {
+        const uint8_t* kind = args[spec.kindArg].get<uint8_t>();
+        if (kind && std::find(spec.masterKinds.begin(), spec.masterKinds.end(), *kind) != spec.masterKinds.end())
+            return fmt::format("\"{}\" of kind {} is decided by the master client (actor {}), not actor {}",
+                               spec.name, *kind, from.master, from.actor);
+    }
+    if (spec.doerArg >= 0 && static_cast<size_t>(spec.doerArg) < args.size()) {
+        const std::string* doer = args[spec.doerArg].get<std::string>();
+        if (!doer || *doer != from.nickname)
+            return fmt::format("\"{}\" names \"{}\" as its doer, but actor {} is \"{}\"", spec.name,
+                               doer ? *doer : std::string(), from.actor, from.nickname);
+    }
+    return {};
 }
 
 std::string NetCatalogue::checkRoomProperties(const PropertyTable& update) const {

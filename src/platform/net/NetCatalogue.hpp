@@ -9,14 +9,37 @@
 
 namespace bw {
 
+// Who may send a call. The room drops a call from anyone else, and the receiver checks again.
+enum class NetSender : uint8_t {
+    Controller,  // the view's owner; the master client for room and scene objects
+    Master,      // the master client alone
+    Any,         // any member of the room
+};
+const char* toString(NetSender s);
+
 // One remote call the game sends: its wire name, argument types in order, delivery, whether its handlers also
-// receive the message info, and the classes that handle it.
+// receive the message info, the classes that handle it, and who may send it.
 struct NetCallSpec {
     std::string name;
     std::vector<WireType> args;
     RpcTarget delivery = RpcTarget::All;
     bool messageInfo = false;
     std::vector<std::string> handlers;
+    NetSender sender = NetSender::Controller;
+    // A deed any member decides on its own device (a punch): a sender other than the master client must name
+    // itself in the string argument `doerArg`, and may not send the kinds in `masterKinds` of the byte argument
+    // `kindArg`, which the master client alone decides (bullet hits).
+    int doerArg = -1;
+    int kindArg = -1;
+    std::vector<uint8_t> masterKinds{};
+};
+
+// What the room (or a receiver) knows about one arriving call.
+struct NetCallSender {
+    int actor = 0;
+    std::string_view nickname;
+    int viewOwner = 0;  // 0: a room or scene object
+    int master = 0;
 };
 
 struct NetPropertySpec {
@@ -29,7 +52,7 @@ struct NetPropertySpec {
 // is an error at once instead of a silent mismatch between peers.
 class NetCatalogue {
 public:
-    NetCatalogue& call(NetCallSpec spec);
+    NetCallSpec& call(NetCallSpec spec);
     NetCatalogue& roomProperty(std::string key, WireType type);
     NetCatalogue& playerProperty(std::string key, WireType type);
 
@@ -44,6 +67,11 @@ public:
     std::string checkSend(std::string_view name, const std::vector<WireType>& args, RpcTarget target) const;
     std::string checkRoomProperties(const PropertyTable& update) const;
     std::string checkPlayerProperties(const PropertyTable& update) const;
+    // The form of `name` that `args` match, or null.
+    const NetCallSpec* findCall(std::string_view name, const std::vector<WireValue>& args) const;
+    // Empty when `from` may send this call with these arguments, else why not.
+    static std::string checkSender(const NetCallSpec& spec, const std::vector<WireValue>& args,
+                                   const NetCallSender& from);
 
 private:
     std::string unknownCall(std::string_view name) const;

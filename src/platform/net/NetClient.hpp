@@ -182,6 +182,9 @@ private:
     int flushHook_ = 0;
     Connector connector_;
     const NetCatalogue* catalogue_ = nullptr;
+    // Empty when the catalogue lets actor `sender` send this call on `view`, else why not.
+    std::string senderRefusal(const NetView& view, std::string_view name, const std::vector<WireValue>& args,
+                              int sender) const;
     std::unique_ptr<NetTransport> transport_;
     ClientState state_ = ClientState::PeerCreated;
     AfterConnect afterConnect_ = AfterConnect::None;

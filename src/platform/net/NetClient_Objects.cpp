@@ -161,6 +161,8 @@ void NetClient::sendCall(NetView& view, std::string_view name, RpcTarget target,
     }
     if (catalogue_) {
         std::string err = catalogue_->checkSend(name, wireTypesOf(args), target);
+        // The room would drop it; running it here alone would split this peer from the others.
+        if (err.empty()) err = senderRefusal(view, name, args, localActor_);
         if (!err.empty()) {
             Log::Error("Remote call on '{}' not sent: {}", view.gameObject().name, err);
             return;
@@ -193,8 +195,26 @@ void NetClient::on(msg::CallEvent& m) {
         Log::Warning("Remote call \"{}\" for view {} dropped: no such object here", m.name, m.viewId);
         return;
     }
+    if (std::string why = senderRefusal(*view, m.name, m.args, m.sender); !why.empty()) {
+        Log::Warning("Remote call on '{}' (view {}) dropped: {}", view->gameObject().name, m.viewId, why);
+        return;
+    }
     NetMessageInfo info{player(m.sender), m.sender, m.sentTime, view};
     view->dispatchCall(m.name, m.args, info);
+}
+
+std::string NetClient::senderRefusal(const NetView& view, std::string_view name, const std::vector<WireValue>& args,
+                                     int sender) const {
+    if (!catalogue_ || !room_) return {};
+    const NetCallSpec* spec = catalogue_->findCall(name, args);
+    if (!spec) return {};  // the handler's own type check reports it
+    // A late joiner's replay holds the stored calls of room objects as earlier master clients sent them; the
+    // room checked those when they were sent.
+    if (view.IsRoomView() && spec->delivery == RpcTarget::AllStored && spec->sender != NetSender::Any) return {};
+    const NetPlayer* from = player(sender);
+    NetCallSender facts{sender, from ? std::string_view(from->NickName()) : std::string_view(), view.OwnerActorNr(),
+                        room_->MasterClientId()};
+    return NetCatalogue::checkSender(*spec, args, facts);
 }
 
 void NetClient::serializeViews() {

@@ -10,6 +10,16 @@ RoomCore::Player* RoomCore::Room::player(int actor) {
     return nullptr;
 }
 
+std::pair<size_t, size_t> RoomCore::Room::storedUsage(int actor) const {
+    size_t calls = 0, bytes = 0;
+    for (auto& e : stored)
+        if (!e.name.empty() && (actor == 0 || e.sender == actor)) {
+            ++calls;
+            bytes += e.bytes.size();
+        }
+    return {calls, bytes};
+}
+
 int RoomCore::Room::activeCount() const {
     int n = 0;
     for (auto& p : players) n += p.inactive ? 0 : 1;
@@ -296,6 +306,16 @@ std::vector<std::string> RoomCore::storedEvents(std::string_view room) const {
         }
     }
     return out;
+}
+
+size_t RoomCore::storedCallCount(std::string_view room, int actor) const {
+    Room* r = findRoom(room);
+    return r ? r->storedUsage(actor).first : 0;
+}
+
+size_t RoomCore::storedCallBytes(std::string_view room, int actor) const {
+    Room* r = findRoom(room);
+    return r ? r->storedUsage(actor).second : 0;
 }
 
 }  // namespace bw

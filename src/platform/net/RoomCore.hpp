@@ -27,11 +27,21 @@ public:
     virtual void closePeer(PeerId peer) = 0;
 };
 
+class NetCatalogue;
+
 struct RoomCoreSettings {
     std::string name = "room";
     std::string region = "local";
     size_t maxPeers = 0;  // 0: no limit; beyond it connections are refused with MaxCcuReached
     bool echoLog = false;
+    // The game's calls and who may send each; null relays any call from any member.
+    const NetCatalogue* catalogue = nullptr;
+    // What a room keeps for late joiners, over the room and per member. A game stores a few calls per object,
+    // each replacing the last; these only stop a member from growing the room without end.
+    size_t maxStoredCalls = 4096;
+    size_t maxStoredBytes = 8u << 20;
+    size_t maxStoredCallsPerMember = 1024;
+    size_t maxStoredBytesPerMember = 2u << 20;
 };
 
 // The server-side truth of the room service: connected peers, the lobby and its room list, rooms with their
@@ -46,7 +56,11 @@ struct RoomCoreSettings {
 // - handing over the master role, loading a level for the room, creating room objects: the master client;
 // - destroying an object: its owner or the master client;
 // - streaming an object's state: its owner, or the master client for room and scene objects;
-// - removing stored calls (of one object and name, or of the whole room): any member.
+// - remote calls: the senders the catalogue names for each (the object's owner, the master client, or any
+//   member; a blow names its attacker), else dropped with a warning; calls not in the catalogue are dropped;
+// - removing the stored calls of one object and name: whoever may send that call there; of the whole room:
+//   the master client;
+// - stored calls: within the settings' bounds per room and per member, else refused.
 class RoomCore {
 public:
     RoomCore(const NetClock& clock, RoomCoreHost& host, RoomCoreSettings settings = {});
@@ -76,6 +90,12 @@ public:
     // The room's stored events in replay order: "view:name" for calls, "view:+prefab" for objects.
     std::vector<std::string> storedEvents(std::string_view room) const;
     size_t peerCount() const { return peers_.size(); }
+    // Calls and bytes the room stores for late joiners, in all and of one actor.
+    size_t storedCallCount(std::string_view room, int actor = 0) const;
+    size_t storedCallBytes(std::string_view room, int actor = 0) const;
+
+    // The game's catalogue, for a room core made before the game chose it.
+    void setCatalogue(const NetCatalogue* catalogue) { settings_.catalogue = catalogue; }
 
 private:
     struct Player {
@@ -112,8 +132,11 @@ private:
         double emptySince = 0;
         bool listed = false;  // the lobby last saw it as a listed room
         std::set<std::pair<int, int>> refusedStreams;  // (actor, view) already logged
+        std::set<std::pair<int, std::string>> refusedCalls;  // (actor, name) already logged
         Player* player(int actor);
         int activeCount() const;
+        // Stored calls (not creations) and their bytes, of one actor or (0) of everyone.
+        std::pair<size_t, size_t> storedUsage(int actor) const;
     };
     struct Peer {
         PeerId id = 0;
@@ -163,6 +186,9 @@ private:
     void removePlayer(Room& room, int actor);
     void electMaster(Room& room);
     void removeObject(Room& room, int viewId);
+    // Refuses (and logs once per actor and name) a call this sender may not send. True when it may.
+    bool callAllowed(Peer& p, Room& room, const msg::Call& m);
+    bool storeAllowed(Peer& p, Room& room, int viewId, const std::string& name, size_t bytes);
     int viewOwner(const Room& room, int viewId, bool& known) const;
     void markListDirty(Room& room) { dirtyRooms_.insert(room.name); }
     RoomInfo lobbyEntry(const Room& room) const;

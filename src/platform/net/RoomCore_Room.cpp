@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/net/NetCatalogue.hpp"
 #include "platform/net/RoomCore.hpp"
 
 // Room operations of the room core: creating, joining and leaving rooms, properties, the master role,
@@ -382,6 +383,45 @@ void RoomCore::handle(Peer& p, msg::Destroy& m) {
     broadcast(*r, msg::Destroyed{m.viewId}, p.actor);
 }
 
+bool RoomCore::callAllowed(Peer& p, Room& r, const msg::Call& m) {
+    const NetCatalogue* cat = settings_.catalogue;
+    if (!cat) return true;
+    std::string why;
+    if (const NetCallSpec* spec = cat->findCall(m.name, m.args)) {
+        bool known = false;
+        const Player* pl = r.player(p.actor);
+        NetCallSender from{p.actor, pl ? std::string_view(pl->nickname) : std::string_view(),
+                           viewOwner(r, m.viewId, known), r.master};
+        why = NetCatalogue::checkSender(*spec, m.args, from);
+    } else {
+        why = fmt::format("\"{}\" with ({}) is not a call of the game", m.name, wireTypeList(wireTypesOf(m.args)));
+    }
+    if (why.empty()) return true;
+    // A hostile member may repeat the call every frame: the first refusal of each name is logged and answered.
+    if (r.refusedCalls.insert({p.actor, m.name}).second)
+        refuse(p, msg::Op::Other, NetErrorCode::InvalidOperation,
+               fmt::format("call on view {} dropped: {} (further ones from this actor are dropped quietly)",
+                           m.viewId, why));
+    return false;
+}
+
+bool RoomCore::storeAllowed(Peer& p, Room& r, int viewId, const std::string& name, size_t bytes) {
+    auto [calls, total] = r.storedUsage(0);
+    auto [mine, mineBytes] = r.storedUsage(p.actor);
+    const RoomCoreSettings& s = settings_;
+    std::string why;
+    if (calls + 1 > s.maxStoredCalls || total + bytes > s.maxStoredBytes)
+        why = fmt::format("room '{}' stores {} calls of {} bytes, the most it keeps is {} calls of {} bytes", r.name,
+                          calls, total, s.maxStoredCalls, s.maxStoredBytes);
+    else if (mine + 1 > s.maxStoredCallsPerMember || mineBytes + bytes > s.maxStoredBytesPerMember)
+        why = fmt::format("actor {} has {} stored calls of {} bytes, the most a member keeps is {} calls of {} bytes",
+                          p.actor, mine, mineBytes, s.maxStoredCallsPerMember, s.maxStoredBytesPerMember);
+    if (why.empty()) return true;
+    refuse(p, msg::Op::Other, NetErrorCode::InvalidOperation,
+           fmt::format("stored call \"{}\" ({} bytes) on view {} refused: {}", name, bytes, viewId, why));
+    return false;
+}
+
 void RoomCore::handle(Peer& p, msg::Call& m) {
     Room* r = roomOf(p, "Call");
     if (!r) return;
@@ -391,6 +431,7 @@ void RoomCore::handle(Peer& p, msg::Call& m) {
         log_.warning("Call \"{}\" from actor {} for unknown view {} dropped", m.name, p.actor, m.viewId);
         return;
     }
+    if (!callAllowed(p, *r, m)) return;
     msg::CallEvent ev{m.viewId, std::move(m.name), p.actor, m.sentTime, std::move(m.args)};
     std::vector<uint8_t> bytes;
     std::string error;
@@ -398,20 +439,43 @@ void RoomCore::handle(Peer& p, msg::Call& m) {
         log_.error("Call not relayed: {}", error);
         return;
     }
+    bool store = m.target == RpcTarget::AllStored;
+    if (store && !storeAllowed(p, *r, ev.viewId, ev.name, bytes.size())) return;
     // The sender of a call to all has run it already.
     broadcastBytes(*r, bytes, p.actor);
-    if (m.target == RpcTarget::AllStored) r->stored.push_back({ev.viewId, ev.name, p.actor, std::move(bytes)});
+    if (store) r->stored.push_back({ev.viewId, ev.name, p.actor, std::move(bytes)});
 }
 
 void RoomCore::handle(Peer& p, msg::RemoveStoredCalls& m) {
     Room* r = roomOf(p, "RemoveStoredCalls");
     if (!r) return;
+    if (const NetCatalogue* cat = settings_.catalogue) {
+        // Whoever may send the call on that object may clear what it stored there, and nobody else.
+        bool known = false;
+        NetCallSender from{p.actor, {}, viewOwner(*r, m.viewId, known), r->master};
+        bool allowed = false;
+        for (auto& spec : cat->calls())
+            if (spec.name == m.name &&
+                (spec.sender == NetSender::Any || NetCatalogue::checkSender(spec, {}, from).empty()))
+                allowed = true;
+        if (!allowed) {
+            refuse(p, msg::Op::Other, NetErrorCode::InvalidOperation,
+                   fmt::format("stored calls \"{}\" of view {} not removed: actor {} may not send them", m.name,
+                               m.viewId, p.actor));
+            return;
+        }
+    }
     std::erase_if(r->stored, [&](const StoredEvent& e) { return e.viewId == m.viewId && e.name == m.name; });
 }
 
 void RoomCore::handle(Peer& p, msg::RemoveAllStoredCalls&) {
     Room* r = roomOf(p, "RemoveAllStoredCalls");
     if (!r) return;
+    if (settings_.catalogue && p.actor != r->master) {
+        refuse(p, msg::Op::Other, NetErrorCode::InvalidOperation,
+               fmt::format("stored calls of room '{}' not removed: only the master client removes them all", r->name));
+        return;
+    }
     std::erase_if(r->stored, [](const StoredEvent& e) { return !e.name.empty(); });
 }
 
