@@ -34,7 +34,7 @@ bool pveRoom(App& app) {
 bool allyOf(const Entity& e, const CharacterControl* caster) { return caster && e.TeamID() == caster->TeamID(); }
 
 void hit(Entity& victim, int16_t damage, const std::string& nickname, uint8_t kind, bool critical) {
-    if (victim.pView) victim.pView->RPC("Hit", RpcTarget::All, damage, nickname, kind, critical);
+    if (victim.pView) victim.pView->RPC(Calls::Hit, RpcTarget::All, damage, nickname, kind, critical);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ constexpr uint32_t kEnemies = 1u << 10;
 constexpr uint32_t kBulletObstacles = 1u << 14;
 constexpr uint32_t kCriticalZones = 1u << 21;
 
-constexpr std::string_view kHitCall = "Hit";
+constexpr std::string_view kHitCall = Calls::Hit;
 constexpr float kSparkLife = 0.5f;
 constexpr int kShadowStrikeQuest = 2;  // the daily quest of a critical hit with the invisible character
 constexpr int kManyTargets = 9;       // hits of one bullet that earn the achievement

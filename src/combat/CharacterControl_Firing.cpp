@@ -9,6 +9,7 @@
 #include "combat/CameraAnimations.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/PlayerData.hpp"
+#include "core/NetMessages.hpp"
 #include "core/GameData.hpp"
 #include "core/GameEnums.hpp"
 #include "core/Weapon.hpp"
@@ -32,9 +33,9 @@ namespace bw {
 
 namespace {
 
-constexpr std::string_view kFireCall = "Fire";
-constexpr std::string_view kAttackCall = "AtackOfPlayers_1";
-constexpr std::string_view kHandHitCall = "AtackOfPlayers_HandHit";
+constexpr std::string_view kFireCall = Calls::Fire;
+constexpr std::string_view kAttackCall = Calls::AtackOfPlayers_1;
+constexpr std::string_view kHandHitCall = Calls::AtackOfPlayers_HandHit;
 
 constexpr uint32_t kSoldiersAndEnemies = (1u << 9) | (1u << 10);
 constexpr int32_t kBlowAttack = 666;

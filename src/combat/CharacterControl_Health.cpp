@@ -35,10 +35,10 @@ namespace bw {
 
 namespace {
 
-constexpr std::string_view kHitCall = "Hit";
-constexpr std::string_view kDieCall = "DieMotherfucker";
-constexpr std::string_view kAddHPCall = "AddHP";
-constexpr std::string_view kSpawnCall = "Spawn";
+constexpr std::string_view kHitCall = Calls::Hit;
+constexpr std::string_view kDieCall = Calls::DieMotherfucker;
+constexpr std::string_view kAddHPCall = Calls::AddHP;
+constexpr std::string_view kSpawnCall = Calls::Spawn;
 constexpr const char* kGameplayTutorial = "GameplayTutorial";
 
 constexpr uint8_t kPunch = 0;

@@ -11,7 +11,7 @@
 namespace bw {
 
 namespace {
-constexpr std::string_view kFlipCall = "Flip_RPC";
+constexpr std::string_view kFlipCall = Calls::Flip_RPC;
 }  // namespace
 
 // A soldier without a network identity (a bare template in a test scene) belongs to this device.

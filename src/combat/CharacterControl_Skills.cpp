@@ -6,6 +6,7 @@
 #include "combat/CameraAnimations.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/PlayerData.hpp"
+#include "core/NetMessages.hpp"
 #include "core/GameEnums.hpp"
 #include "match/GameManager.hpp"
 #include "platform/anim/Animator.hpp"
@@ -24,11 +25,11 @@ namespace bw {
 
 namespace {
 
-constexpr std::string_view kInvizCall = "InvizRPC";
-constexpr std::string_view kFreezingTimeCall = "FreezingTimeRPC";
-constexpr std::string_view kTeleportingCall = "TeleportingRPC";
-constexpr std::string_view kGoldAppleCall = "GoldAppleRPC";
-constexpr std::string_view kAtackOfPlayersCall = "AtackOfPlayers_1";
+constexpr std::string_view kInvizCall = Calls::InvizRPC;
+constexpr std::string_view kFreezingTimeCall = Calls::FreezingTimeRPC;
+constexpr std::string_view kTeleportingCall = Calls::TeleportingRPC;
+constexpr std::string_view kGoldAppleCall = Calls::GoldAppleRPC;
+constexpr std::string_view kAtackOfPlayersCall = Calls::AtackOfPlayers_1;
 constexpr const char* kGameplayTutorial = "GameplayTutorial";
 
 constexpr float kDefaultCooldown[5] = {3, 15, 4, 11, 20};

@@ -2,6 +2,7 @@
 
 #include "combat/CharacterControl.hpp"
 #include "combat/PlayerData.hpp"
+#include "core/NetMessages.hpp"
 #include "core/GameData.hpp"
 #include "match/GameManager.hpp"
 #include "platform/anim/Animator.hpp"
@@ -16,8 +17,8 @@
 namespace bw {
 
 namespace {
-constexpr std::string_view kReloadCall = "ReloadWeaponRPC";
-constexpr std::string_view kSecondWeaponCall = "updateSpriteOfSecondWeaponRPC";
+constexpr std::string_view kReloadCall = Calls::ReloadWeaponRPC;
+constexpr std::string_view kSecondWeaponCall = Calls::updateSpriteOfSecondWeaponRPC;
 // The magazine is refilled this long before the reload sound ends.
 constexpr float kRefillBeforeEnd = 0.8f;
 }  // namespace
@@ -149,7 +150,7 @@ void CharacterControl::AskForReloadWeapon() {
         return;
     }
     // Everyone hears the dry click once; -1 keeps it from repeating until a refill.
-    if (pView) pView->RPC("AtackOfPlayers_1", RpcTarget::All, int32_t{0}, false, false);
+    if (pView) pView->RPC(Calls::AtackOfPlayers_1, RpcTarget::All, int32_t{0}, false, false);
     else AtackOfPlayers_1(0, false, false);
     mag = -1;
 }

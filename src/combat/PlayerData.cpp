@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "combat/CharacterControl.hpp"
+#include "core/NetMessages.hpp"
 #include "core/GameData.hpp"
 #include "match/GameManager.hpp"
 #include "platform/anim/Animator.hpp"
@@ -23,9 +24,9 @@
 namespace bw {
 
 namespace {
-constexpr std::string_view kUpdatePlayerDataCall = "UpdatePlayerData";
-constexpr std::string_view kUpdateMoneyCall = "UpdateMoney";
-constexpr std::string_view kUpdateWeaponCall = "UpdateWeapon";
+constexpr std::string_view kUpdatePlayerDataCall = Calls::UpdatePlayerData;
+constexpr std::string_view kUpdateMoneyCall = Calls::UpdateMoney;
+constexpr std::string_view kUpdateWeaponCall = Calls::UpdateWeapon;
 constexpr int16_t kStartingMoney = 40;
 const Vector3 kHiddenPosition{0, -7, 0};
 

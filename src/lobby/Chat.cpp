@@ -1,5 +1,6 @@
 #include "lobby/Chat.hpp"
 
+#include "core/NetMessages.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/net/NetView.hpp"
@@ -7,7 +8,7 @@
 namespace bw {
 
 namespace {
-constexpr std::string_view kNewMessageCall = "NewMessage";
+constexpr std::string_view kNewMessageCall = Calls::NewMessage;
 struct ChatState {
     Chat* inst = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "combat/CharacterControl.hpp"
 #include "combat/PlayerData.hpp"
+#include "core/NetMessages.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
@@ -131,7 +132,7 @@ void GameManager::BuyHeal(CharacterControl& cc) {
     // Never past full health; at full health the heal is still paid for.
     int amount = std::min(kHealAmount, 300 + pd->addHP - cc.HP());
     amount = std::max(amount, 0);
-    if (cc.pView) cc.pView->RPC("AddHP", RpcTarget::All, static_cast<int16_t>(amount));
+    if (cc.pView) cc.pView->RPC(Calls::AddHP, RpcTarget::All, static_cast<int16_t>(amount));
     else cc.AddHP(static_cast<int16_t>(amount));
     Vector3 p = cc.transform().position();
     if (GameObject* t = GameObject::Create("HealText", tempGroup)) {

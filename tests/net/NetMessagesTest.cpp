@@ -23,6 +23,51 @@ TEST(NetMessages, EveryCallIsUnambiguous) {
     for (auto key : NetMessages::lobbyKeys()) EXPECT_NE(NetMessages::catalogue().roomPropertySpec(key), nullptr);
 }
 
+TEST(NetMessages, EachCallAcceptsOnlyItsSenders) {
+    // Actor 1 is the master client, 2 owns the soldier, 3 is any other member.
+    const auto& cat = NetMessages::catalogue();
+    const NetCallSender master{1, "A", 2, 1}, owner{2, "B", 2, 1}, other{3, "H", 2, 1};
+    const NetCallSender masterOnMob{1, "A", 0, 1}, otherOnMob{3, "H", 0, 1};
+    auto blow = [](const char* by, uint8_t kind) {
+        return std::vector<WireValue>{int16_t{10}, std::string(by), kind, false};
+    };
+    struct Case {
+        const char* call;
+        std::vector<WireValue> args;
+        NetCallSender from;
+        bool allowed;
+    };
+    const Case cases[] = {
+        {"Fire", {Vector3{}, 1.0f, 0.0f, int16_t{10}, true, false}, owner, true},
+        {"Fire", {Vector3{}, 1.0f, 0.0f, int16_t{10}, true, false}, other, false},
+        {"Fire", {Vector3{}, 1.0f, 0.0f, int16_t{10}, true, false}, master, false},
+        {"TeleportingRPC", {int32_t{1}, false}, other, false},
+        {"Spawn", {1.0f, 2.0f, uint8_t{1}}, other, false},
+        {"UpdateMoney", {int16_t{30000}}, other, false},
+        {"Spawn", {uint8_t{1}, 1.0f, 2.0f, uint8_t{10}}, masterOnMob, true},
+        {"Spawn", {uint8_t{1}, 1.0f, 2.0f, uint8_t{10}}, otherOnMob, false},
+        {"Hit", blow("A", 1), master, true},
+        {"Hit", blow("H", 1), other, false},   // bullets are the master client's
+        {"Hit", blow("H", 3), other, false},   // freezing bullets too
+        {"Hit", blow("H", 0), other, true},    // a punch, by the attacker's own device
+        {"Hit", blow("H", 2), other, true},    // a blow
+        {"Hit", blow("B", 0), other, false},   // in someone else's name
+        {"Hit", blow("Mob_501", 0), master, true},
+        {"DieMotherfucker", {int16_t{10}, std::string("H"), false}, other, false},
+        {"DieMotherfucker", {int16_t{10}, std::string("A"), false}, master, true},
+        {"UpdateTime", {1.0f}, otherOnMob, false},
+        {"UpdateTime", {1.0f}, masterOnMob, true},
+        {"TakingItem_RPC", {}, otherOnMob, true},
+        {"NewMessage", {std::string("H"), std::string("hi")}, other, true},
+    };
+    for (auto& c : cases) {
+        const NetCallSpec* spec = cat.findCall(c.call, c.args);
+        ASSERT_NE(spec, nullptr) << c.call;
+        std::string why = NetCatalogue::checkSender(*spec, c.args, c.from);
+        EXPECT_EQ(why.empty(), c.allowed) << c.call << " from actor " << c.from.actor << ": " << why;
+    }
+}
+
 TEST(NetMessages, MisspeltOrMistypedUsesAreCaught) {
     using T = WireType;
     const auto& cat = NetMessages::catalogue();

@@ -150,8 +150,12 @@ inline const NetCatalogue& testCatalogue() {
                 {"MobRecorder"}});
         c.call({"Note", {WireType::String}, RpcTarget::All, false, {"CallRecorder"}});
         c.call({"Tell", {WireType::String}, RpcTarget::Others, false, {"CallRecorder"}});
-        c.call({"Hit", {WireType::Short, WireType::String, WireType::Byte, WireType::Bool}, RpcTarget::All, false,
-                {"CallRecorder"}});
+        // As the game's: bullets (kind 1) are the master client's, blows are sent by the attacker in its own name.
+        NetCallSpec& hit = c.call({"Hit", {WireType::Short, WireType::String, WireType::Byte, WireType::Bool},
+                                   RpcTarget::All, false, {"CallRecorder"}, NetSender::Any});
+        hit.doerArg = 1;
+        hit.kindArg = 2;
+        hit.masterKinds = {1};
         c.roomProperty("mode", WireType::Int).roomProperty("map", WireType::Int);
         c.roomProperty("RoomRank", WireType::Float).roomProperty("LoadLevel", WireType::Bool);
         c.playerProperty("TeamID", WireType::Int).playerProperty("PlayerRank", WireType::Float);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "NetTestKit.hpp"
 #include "platform/engine/SceneManager.hpp"
 
@@ -111,6 +113,45 @@ TEST_F(NetViews, IllTypedOrUnknownCallsAreDroppedWithAWarning) {
     call(0, probe, "Flip_RPC", RpcTarget::AllStored, true);
     h.step(2);
     EXPECT_EQ(j(1).matching("1001:"), std::vector<std::string>{"1001:Flip_RPC(true)"}) << "the receiver goes on";
+}
+
+TEST_F(NetViews, AMemberCannotCallForAnotherPlayersObject) {
+    add("A");
+    add("B");
+    add("H");
+    ASSERT_TRUE(h.everyoneInRoom());
+    GameObject* probe = make(0, "Probe");  // A's, and A is the master client
+    h.step(2);
+    c(2).setCatalogue(nullptr);  // a hostile member checks nothing before sending
+    GameObject* onH = viewOn(2, 1001) ? &viewOn(2, 1001)->gameObject() : nullptr;
+    ASSERT_NE(onH, nullptr);
+    struct Case {
+        const char* what;
+        std::function<void()> send;
+    };
+    const Case cases[] = {
+        {"an owner's stored call", [&] { call(2, onH, "Spawn", RpcTarget::AllStored, 1e8f, 0.0f, uint8_t{1}); }},
+        {"an owner's call", [&] { call(2, onH, "Note", RpcTarget::All, std::string("mine now")); }},
+        {"a bullet hit", [&] { call(2, onH, "Hit", RpcTarget::All, int16_t{999}, std::string("H"), uint8_t{1}, true); }},
+        {"a blow in another's name",
+         [&] { call(2, onH, "Hit", RpcTarget::All, int16_t{999}, std::string("B"), uint8_t{0}, true); }},
+        {"a call the game does not have", [&] { call(2, onH, "Explode", RpcTarget::All); }},
+    };
+    for (auto& k : cases) k.send();
+    h.step(3);
+    for (size_t i : {0u, 1u}) EXPECT_EQ(j(i).matching("1001:"), std::vector<std::string>{}) << "device " << i;
+    EXPECT_EQ(h.network().core().storedEvents(c(0).CurrentRoom()->Name()), std::vector<std::string>{"1001:+Probe"});
+    auto& room = h.network().core().log();
+    EXPECT_TRUE(room.contains("\"Spawn\" is sent by the object's owner (actor 1), not actor 3"));
+    EXPECT_TRUE(room.contains("\"Hit\" of kind 1 is decided by the master client (actor 1), not actor 3"));
+    EXPECT_TRUE(room.contains("\"Hit\" names \"B\" as its doer, but actor 3 is \"H\""));
+    EXPECT_TRUE(room.contains("\"Explode\" with (no arguments) is not a call of the game"));
+    EXPECT_TRUE(h.device(2).log().contains("The room service refused: call on view 1001 dropped")) << "told why";
+
+    // What a member may do still goes through: a blow in its own name.
+    call(2, onH, "Hit", RpcTarget::All, int16_t{5}, std::string("H"), uint8_t{0}, false);
+    h.step(3);
+    EXPECT_EQ(j(0).matching("1001:"), std::vector<std::string>{"1001:Hit(5,H,0,false)"});
 }
 
 TEST_F(NetViews, StateStreamAtTheSerializationRate) {

@@ -132,7 +132,7 @@ private:
         double emptySince = 0;
         bool listed = false;  // the lobby last saw it as a listed room
         std::set<std::pair<int, int>> refusedStreams;  // (actor, view) already logged
-        std::set<std::pair<int, std::string>> refusedCalls;  // (actor, name) already logged
+        std::set<std::pair<int, std::string>> refusedCalls;  // (actor, why) already logged
         Player* player(int actor);
         int activeCount() const;
         // Stored calls (not creations) and their bytes, of one actor or (0) of everyone.

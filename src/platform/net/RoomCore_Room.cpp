@@ -397,10 +397,10 @@ bool RoomCore::callAllowed(Peer& p, Room& r, const msg::Call& m) {
         why = fmt::format("\"{}\" with ({}) is not a call of the game", m.name, wireTypeList(wireTypesOf(m.args)));
     }
     if (why.empty()) return true;
-    // A hostile member may repeat the call every frame: the first refusal of each name is logged and answered.
-    if (r.refusedCalls.insert({p.actor, m.name}).second)
+    // A hostile member may repeat the call every frame: each kind of refusal is logged and answered once.
+    if (r.refusedCalls.insert({p.actor, why}).second)
         refuse(p, msg::Op::Other, NetErrorCode::InvalidOperation,
-               fmt::format("call on view {} dropped: {} (further ones from this actor are dropped quietly)",
+               fmt::format("call on view {} dropped: {} (the same again is dropped quietly)",
                            m.viewId, why));
     return false;
 }
