@@ -397,10 +397,11 @@ Routine CharacterControl::Clamping() {
 void CharacterControl::Fire(Vector3 position, float directionX, float directionY, int16_t bulletDamage,
                             bool facingRightAtShot, bool isCritical, const NetMessageInfo& info) {
     gameObject().SetActive(true);
-    if (!std::isfinite(position.x) || !std::isfinite(position.y) || !std::isfinite(directionX) ||
-        !std::isfinite(directionY)) {
-        Log::Warning("CharacterControl '{}': a shot with a position or direction that is not a number was dropped",
-                     gameObject().name);
+    if (!netPositionOk(position.x, position.y) || !std::isfinite(directionX) || !std::isfinite(directionY) ||
+        (directionX == 0 && directionY == 0)) {
+        Log::Warning("CharacterControl '{}': a shot from ({}, {}) towards ({}, {}) was dropped: outside the world "
+                     "(reach {}) or without a direction",
+                     gameObject().name, position.x, position.y, directionX, directionY, kNetPositionReach);
         return;
     }
     float lag = static_cast<float>(std::fabs(NetClient::of(app()).Time() - info.SentServerTime));

@@ -389,8 +389,9 @@ Routine CharacterControl::RandomSpawn(int version) {
 
 void CharacterControl::Spawn(float spawnX, float spawnY, uint8_t version, const NetMessageInfo& info) {
     gameObject().SetActive(true);
-    if (!std::isfinite(spawnX) || !std::isfinite(spawnY)) {
-        Log::Warning("CharacterControl '{}': a spawn point that is not a number was dropped", gameObject().name);
+    if (!netPositionOk(spawnX, spawnY)) {
+        Log::Warning("CharacterControl '{}': spawn point ({}, {}) outside the world (reach {}) was dropped",
+                     gameObject().name, spawnX, spawnY, kNetPositionReach);
         return;
     }
     if (Collider2D* c = coll()) c->setEnabled(true);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "combat/CharacterControl.hpp"
@@ -66,11 +67,15 @@ void CharacterControl::OnSerializeNetworkView(NetStream& stream, const NetMessag
     int16_t aim = 0;
     float px = 0, py = 0;
     if (!stream.ReceiveNext(aim) || !stream.ReceiveNext(px) || !stream.ReceiveNext(py)) return;
-    if (!std::isfinite(px) || !std::isfinite(py)) {
-        Log::Warning("CharacterControl '{}': a streamed position that is not a number was dropped", gameObject().name);
+    if (!netPositionOk(px, py)) {
+        // Once per view: a hostile owner may stream it every frame.
+        if (pView && !pView->streamErrorLogged)
+            Log::Warning("CharacterControl '{}': streamed position ({}, {}) outside the world (reach {}) was dropped",
+                         gameObject().name, px, py, kNetPositionReach);
+        if (pView) pView->streamErrorLogged = true;
         return;
     }
-    verticalStick = aim;
+    verticalStick = static_cast<int16_t>(std::clamp<int>(aim, -90, 90));
     networkPosition = {px, py};
 }
 

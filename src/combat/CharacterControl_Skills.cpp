@@ -358,6 +358,11 @@ Routine CharacterControl::FreezingTime() {
 
 void CharacterControl::TeleportingRPC(int32_t multiply, bool backward) {
     gameObject().SetActive(true);
+    // A teleport is one step either way.
+    if (multiply < -1 || multiply > 1) {
+        Log::Warning("CharacterControl '{}': teleport of {} steps clamped to one", gameObject().name, multiply);
+        multiply = multiply < 0 ? -1 : 1;
+    }
     StartCoroutine(TeleportingCur(multiply, backward));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -64,6 +65,14 @@ inline constexpr std::string_view ThrowOutRPC = "ThrowOutRPC";
 inline constexpr std::string_view OpenCloseObstacleRPC = "OpenCloseObstacleRPC";
 inline constexpr std::string_view NewMessage = "NewMessage";
 }  // namespace Calls
+
+// Arenas span a few tens of units; a position from the network beyond this reach is refused by its handler,
+// so a hostile or broken peer cannot move anything out where a float's step outgrows a soldier.
+inline constexpr float kNetPositionReach = 1000;
+inline bool netPositionOk(float x, float y) {
+    return std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= kNetPositionReach &&
+           std::fabs(y) <= kNetPositionReach;
+}
 
 // Every remote call the game sends, with its argument types, delivery and handlers, and every room and player
 // property with its type: the one list peers agree on. Installed into each App's network client, it turns a

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "NetArena.hpp"
@@ -211,4 +212,47 @@ TEST_F(TwoDevices, TeamComesFromTheOwnerAndTheDeveloperKeyRaisesIt) {
         EXPECT_TRUE(b->log().contains("You want ot set TEAM ID?: 7"));
     }
     EXPECT_EQ(copy->TeamID(), mine->TeamID());
+}
+
+TEST_F(TwoDevices, PositionsFromTheNetworkOutsideTheWorldAreRefused) {
+    // A sends its own soldier's calls with values no honest device makes; B's copy stays where it was.
+    room.step(10);
+    Vector3 before = copy->transform().position();
+    struct Case {
+        const char* what;
+        std::function<void(NetView&)> send;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"a spawn far out", [](NetView& v) { v.RPC("Spawn", RpcTarget::AllStored, 1e7f, 0.0f, uint8_t{1}); },
+         "spawn point (10000000, 0) outside the world"},
+        {"a shot from far out",
+         [](NetView& v) { v.RPC("Fire", RpcTarget::All, Vector3{1e7f, 1e8f, 0}, 1.0f, 0.0f, int16_t{10}, true, false); },
+         "a shot from (10000000, 100000000) towards (1, 0) was dropped"},
+        {"a shot without a direction",
+         [](NetView& v) { v.RPC("Fire", RpcTarget::All, Vector3{0, 0, 0}, 0.0f, 0.0f, int16_t{10}, true, false); },
+         "towards (0, 0) was dropped"},
+        {"a teleport of a million steps",
+         [](NetView& v) { v.RPC("TeleportingRPC", RpcTarget::All, int32_t{1000000}, false); },
+         "teleport of 1000000 steps clamped to one"},
+    };
+    for (auto& c : cases) {
+        {
+            AppScope s(*a);
+            c.send(*mine->pView);
+        }
+        room.step(3);
+        EXPECT_TRUE(b->log().contains(c.logged)) << c.what;
+    }
+    Vector3 after = copy->transform().position();
+    EXPECT_TRUE(std::isfinite(after.x) && std::fabs(after.x - before.x) <= 5.0f + 1e-3f) << after.x;
+    EXPECT_NEAR(after.y, before.y, 1e-3f);
+
+    // The stream is held to the same reach, and a flood of it is logged once.
+    placeMine(1e8f);
+    room.step(30);
+    EXPECT_LT(std::fabs(copy->networkPosition.x), 1000.0f);
+    size_t said = 0;
+    for (auto& line : b->log().lines()) said += line.text.find("streamed position") != std::string::npos;
+    EXPECT_EQ(said, 1u);
 }

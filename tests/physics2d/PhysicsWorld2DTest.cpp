@@ -66,6 +66,48 @@ TEST(PhysicsWorld2D, RaycastAllSortsByDistanceAndHonoursHighLayers) {
     (void)offRay;
 }
 
+TEST(PhysicsWorld2D, DegenerateQueriesFindNothingInsteadOfAsserting) {
+    // A soldier moved far out by a hostile peer or a broken scenario still probes the ground under it: there a
+    // short ray has no length left in float steps. Such queries find nothing; they never reach Box2D's asserts.
+    PhysicsWorld2D w;
+    ColliderId farBox = w.create(ColliderShape2D::Box({4, 4}), at(1e7f, 0), 9);
+    ColliderId home = w.create(ColliderShape2D::Box({2, 2}), at(0, 0), 9);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::nanf("");
+    struct Ray {
+        const char* what;
+        Vector2 origin, direction;
+        float distance;
+    };
+    const Ray rays[] = {
+        {"a short probe far out", {1e7f, 0.5f}, {0, -1}, 0.35f},
+        {"far out on both axes", {1e8f, 1e8f}, {0, -1}, 0.35f},
+        {"a short step along a far axis", {1e7f, 0}, {1, 0}, 0.35f},
+        {"beyond the float range's reach", {3e38f, 0}, {1, 0}, 10},
+        {"an infinite origin", {inf, 0}, {1, 0}, 10},
+        {"a NaN origin", {nan, 0}, {1, 0}, 10},
+        {"a NaN direction", {0, 5}, {nan, 1}, 10},
+        {"a zero direction", {0, 5}, {0, 0}, 10},
+        {"a zero length", {0, 5}, {0, -1}, 0},
+    };
+    std::vector<RaycastHit2D> hits;
+    for (const auto& r : rays) {
+        SCOPED_TRACE(r.what);
+        EXPECT_FALSE(w.raycast(r.origin, r.direction, r.distance, bit(9)));
+        EXPECT_EQ(w.raycastAll(r.origin, r.direction, r.distance, bit(9), hits), 0);
+        EXPECT_FALSE(w.boxCast(r.origin, {1, 1}, 0, r.direction, r.distance, bit(9)));
+        EXPECT_FALSE(w.linecast(r.origin, r.origin + Vector2{0, -0.35f}, bit(9)));
+    }
+    std::vector<ColliderId> found;
+    EXPECT_EQ(w.overlapPointAll({1e7f, 0}, bit(9), found), 0);
+    EXPECT_EQ(w.overlapCircleAll({1e7f, 0}, 3, bit(9), found), 0);
+    EXPECT_EQ(w.overlapBoxAll({0, 0}, {1e30f, 1e30f}, 0, bit(9), found), 0);
+    EXPECT_EQ(w.overlapCapsuleAll({1e8f, 0}, {1, 2}, CapsuleDirection2D::Vertical, 0, bit(9), found), 0);
+    // The arena itself still answers.
+    EXPECT_EQ(w.raycast({0, 5}, {0, -1}, 10, bit(9)).colliderId, home);
+    w.setPose(farBox, at(2e7f, 3e7f));
+    EXPECT_EQ(w.overlapCircleAll({0, 0}, 0.5f, bit(9), found), 1);
+}
+
 TEST(PhysicsWorld2D, CastsStartingInsideAColliderHitItAtZero) {
     PhysicsWorld2D w;
     ColliderId zone = w.create(ColliderShape2D::Box({4, 4}), at(0, 0), 18);

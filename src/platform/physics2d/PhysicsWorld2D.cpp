@@ -33,6 +33,10 @@ Vector2 fromB2(b2Vec2 v) { return {v.x, v.y}; }
 
 bool finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 bool finite(const Pose2D& p) { return finite(p.position) && std::isfinite(p.rotation) && finite(p.scale); }
+// Where a query may start. Far out a float's step outgrows a short ray, which Box2D asserts on; nothing of an
+// arena is there, so such a query (from a broken file or a hostile peer) finds nothing.
+constexpr float kMaxCoordinate = 1e6f;
+bool usable(Vector2 v) { return finite(v) && std::fabs(v.x) <= kMaxCoordinate && std::fabs(v.y) <= kMaxCoordinate; }
 
 bool aabbContains(const b2AABB& box, b2Vec2 p) {
     return p.x >= box.lowerBound.x && p.x <= box.upperBound.x && p.y >= box.lowerBound.y && p.y <= box.upperBound.y;
@@ -348,7 +352,7 @@ struct PhysicsWorld2D::Impl {
     // One ray; `all` keeps the nearest hit of every collider in `raw`, otherwise only the nearest overall.
     void castRay(b2Vec2 origin, const Cast& c, uint32_t mask, bool all) {
         raw.clear();
-        if (!c.valid) return;
+        if (!c.valid || !usable(fromB2(origin))) return;
         if (!c.sweep) {
             collectContaining(origin, mask, -c.dir);
             if (!all && raw.size() > 1) {
@@ -407,6 +411,8 @@ struct PhysicsWorld2D::Impl {
         in.p1 = origin;
         in.p2 = origin + c.length * c.dir;
         in.maxFraction = 1.0f;
+        b2Vec2 span = in.p2 - in.p1;
+        if (!(span.LengthSquared() > 0.0f) || !std::isfinite(span.x) || !std::isfinite(span.y)) return;
         tree.RayCast(&cb, in);
         if (!all && cb.best.id != kNoCollider) raw.push_back(cb.best);
         for (auto& h : raw) h.point = origin + (h.fraction * c.length) * c.dir;
@@ -709,7 +715,7 @@ int PhysicsWorld2D::linecastAll(Vector2 start, Vector2 end, uint32_t layerMask, 
 int PhysicsWorld2D::overlapPointAll(Vector2 point, uint32_t layerMask, std::vector<ColliderId>& results) {
     Impl& w = *impl_;
     results.clear();
-    if (!finite(point)) return 0;
+    if (!usable(point)) return 0;
     w.raw.clear();
     w.collectContaining(toB2(point), layerMask, b2Vec2(0, 0));
     for (const auto& h : w.raw) results.push_back(h.id);
@@ -720,8 +726,8 @@ int PhysicsWorld2D::overlapPointAll(Vector2 point, uint32_t layerMask, std::vect
 int PhysicsWorld2D::overlapCircleAll(Vector2 point, float radius, uint32_t layerMask,
                                      std::vector<ColliderId>& results) {
     results.clear();
-    if (!finite(point) || !std::isfinite(radius)) return 0;
-    radius = std::fabs(radius);
+    if (!usable(point) || !std::isfinite(radius)) return 0;
+    radius = std::min(std::fabs(radius), kMaxCoordinate);
     b2Vec2 v(0, 0);
     b2DistanceProxy q;
     q.Set(&v, 1, radius);
@@ -743,7 +749,8 @@ struct BoxProxy {
     bool ok = false;
     BoxProxy(Vector2 center, Vector2 size, float angle) {
         float hx = std::fabs(size.x) * 0.5f, hy = std::fabs(size.y) * 0.5f;
-        if (!finite(center) || !std::isfinite(hx) || !std::isfinite(hy) || !std::isfinite(angle)) return;
+        if (!usable(center) || !std::isfinite(hx) || !std::isfinite(hy) || !std::isfinite(angle)) return;
+        if (hx > kMaxCoordinate || hy > kMaxCoordinate) return;
         verts[0] = b2Vec2(-hx, -hy);
         verts[1] = b2Vec2(hx, -hy);
         verts[2] = b2Vec2(hx, hy);
@@ -774,7 +781,7 @@ int PhysicsWorld2D::overlapBoxAll(Vector2 point, Vector2 size, float angle, uint
 int PhysicsWorld2D::overlapCapsuleAll(Vector2 point, Vector2 size, CapsuleDirection2D direction, float angle,
                                       uint32_t layerMask, std::vector<ColliderId>& results) {
     results.clear();
-    if (!finite(point) || !finite(size) || !std::isfinite(angle)) return 0;
+    if (!usable(point) || !usable(size) || !std::isfinite(angle)) return 0;
     float w = std::fabs(size.x), h = std::fabs(size.y);
     bool vertical = direction == CapsuleDirection2D::Vertical;
     float radius = (vertical ? w : h) * 0.5f;
