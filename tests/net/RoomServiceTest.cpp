@@ -97,6 +97,50 @@ TEST_F(RoomService, StoredCallsAreRemovedPerObjectAndNameAndPerRoom) {
     EXPECT_TRUE(j(2).matching("100").empty());
 }
 
+TEST_F(RoomService, StoredCallsAreBoundedPerMemberAndPerRoom) {
+    add("A");
+    add("B");
+    ASSERT_TRUE(h.everyoneInRoom());
+    GameObject* a = make(0, "Probe");
+    GameObject* b = make(1, "Probe");
+    h.step(2);
+    auto& core = h.network().core();
+    call(0, a, "Flip_RPC", RpcTarget::AllStored, true);
+    h.step(2);
+    size_t one = core.storedCallBytes("room");
+    ASSERT_GT(one, 0u);
+    auto& bounds = core.settings();
+    bounds.maxStoredCallsPerMember = 3;
+    bounds.maxStoredBytesPerMember = 100 * one;
+    bounds.maxStoredCalls = 5;
+    bounds.maxStoredBytes = 100 * one;
+
+    for (int i = 0; i < 3; ++i) call(0, a, "Flip_RPC", RpcTarget::AllStored, i % 2 == 0);  // the third is one too many
+    h.step(3);
+    EXPECT_EQ(core.storedCallCount("room", 1), 3u);
+    EXPECT_TRUE(h.device(0).log().contains("The room service refused: stored call \"Flip_RPC\""));
+    EXPECT_TRUE(h.device(0).log().contains("actor 1 has 3 stored calls"));
+    EXPECT_EQ(j(1).count("1001:Flip_RPC"), 3u) << "a refused call is not relayed either";
+
+    for (int i = 0; i < 3; ++i) call(1, b, "Flip_RPC", RpcTarget::AllStored, true);  // the room is full at 5
+    h.step(3);
+    EXPECT_EQ(core.storedCallCount("room"), 5u);
+    EXPECT_TRUE(h.device(1).log().contains("room 'room' stores 5 calls"));
+
+    bounds.maxStoredCalls = 100;
+    bounds.maxStoredBytesPerMember = core.storedCallBytes("room", 2);  // B's bytes are used up
+    call(1, b, "Flip_RPC", RpcTarget::AllStored, false);
+    h.step(3);
+    EXPECT_EQ(core.storedCallCount("room", 2), 2u);
+    EXPECT_TRUE(h.device(1).log().contains("the most a member keeps is 3 calls of"));
+
+    // A joiner receives what was kept, and nothing more.
+    add("C");
+    ASSERT_TRUE(h.joinRoom(2, "room"));
+    h.step(3);
+    EXPECT_EQ(j(2).matching(":").size(), 5u);
+}
+
 TEST_F(RoomService, MasterSwitchesToLowestActivePlayerWhenTheMasterGoes) {
     struct Case {
         const char* how;

@@ -96,6 +96,7 @@ public:
 
     // The game's catalogue, for a room core made before the game chose it.
     void setCatalogue(const NetCatalogue* catalogue) { settings_.catalogue = catalogue; }
+    RoomCoreSettings& settings() { return settings_; }
 
 private:
     struct Player {
