@@ -43,6 +43,13 @@ protected:
     }
 };
 
+// Names an object by path, as a slider names its fill.
+class Pointer : public Component {
+public:
+    GameObject* target = nullptr;
+    void Deserialize(const FieldReader& f) override { f.read("target", target); }
+};
+
 struct TempAssets {
     std::filesystem::path dir;
     TempAssets() {
@@ -60,7 +67,10 @@ struct TempAssets {
         cfg.name = std::move(name);
         cfg.echoLog = false;
         cfg.assetsDir = dir;
-        cfg.registerComponents = [](ComponentRegistry& r) { r.add<Keeper>("Keeper"); };
+        cfg.registerComponents = [](ComponentRegistry& r) {
+            r.add<Keeper>("Keeper");
+            r.add<Pointer>("Pointer");
+        };
         return std::make_unique<App>(cfg);
     }
 };
@@ -110,6 +120,37 @@ TEST(Scenes, LoadByIndexAndNameResolvesPathsAndSurvivors) {
     int before = keeper->updates;
     app->Step(1.0f / 60);
     EXPECT_EQ(keeper->updates, before + 1);
+}
+
+TEST(Scenes, PathsInsideAPrefabNameItsOwnInstanceWhereverItIsPlaced) {
+    TempAssets a;
+    a.write("prefabs/Panel.json", R"({"name":"Panel","components":[{"type":"Pointer","target":"Inner"}],
+        "children":[{"name":"Inner","components":[{"type":"Pointer","target":"."}]}]})");
+    a.write("prefabs/Menu.json", R"({"name":"Menu","components":[{"type":"Pointer","target":"Sub/Inner"}],
+        "children":[{"name":"Sub","prefab":"Panel"}]})");
+    a.write("scenes/Two.json", R"({"name":"Two","objects":[
+        {"name":"Left","prefab":"Panel"},{"name":"Right","prefab":"Panel"},{"name":"Both","prefab":"Menu"},
+        {"name":"Scene","components":[{"type":"Pointer","target":"Right/Inner"}]}]})");
+    auto app = a.app();
+    AppScope scope(*app);
+    ASSERT_TRUE(app->scenes().loadSceneNow("Two"));
+    GameObject* made = app->scenes().Instantiate("Panel", {0, 0, 0});
+    ASSERT_NE(made, nullptr);
+    made->name = "Made";
+    const std::pair<const char*, const char*> cases[] = {
+        {"Left", "Left/Inner"},   {"Left/Inner", "Left"},        {"Right", "Right/Inner"},
+        {"Both", "Both/Sub/Inner"}, {"Both/Sub", "Both/Sub/Inner"}, {"Scene", "Right/Inner"},
+        {"Made", "Made/Inner"},
+    };
+    for (auto [holder, target] : cases) {
+        SCOPED_TRACE(holder);
+        GameObject* o = GameObject::Find(holder);
+        ASSERT_NE(o, nullptr);
+        GameObject* t = o->GetComponent<Pointer>()->target;
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->path(), target);
+    }
+    EXPECT_FALSE(app->log().contains("no object at path"));
 }
 
 TEST(Scenes, BrokenFilesFailCleanlyAndTheAppGoesOn) {

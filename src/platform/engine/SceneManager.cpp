@@ -152,7 +152,8 @@ void SceneManager::markPlaced(GameObject* root) {
     for (auto& ch : root->children_) markPlaced(ch.get());
 }
 
-GameObject* SceneManager::build(const ObjectSpec& spec, GameObject* parent, std::vector<Made>& made, int depth) {
+GameObject* SceneManager::build(const ObjectSpec& spec, GameObject* parent, std::vector<Made>& made, int depth,
+                                GameObject* prefabRoot) {
     const ObjectSpec* shape = &spec;
     Prefab nested;
     if (!spec.prefab.empty()) {
@@ -179,6 +180,7 @@ GameObject* SceneManager::build(const ObjectSpec& spec, GameObject* parent, std:
     raw->parent_ = parent;
     if (parent) parent->children_.push_back(std::move(obj));
     else roots_.push_back(std::move(obj));
+    if (!spec.prefab.empty()) prefabRoot = raw;
 
     for (auto& cs : shape->components) {
         Component* c = app_.registry().create(cs.type, *raw);
@@ -187,20 +189,22 @@ GameObject* SceneManager::build(const ObjectSpec& spec, GameObject* parent, std:
                          raw->name);
             continue;
         }
-        made.push_back({c, &cs, &shape->source});
+        made.push_back({c, &cs, &shape->source, prefabRoot});
     }
-    for (auto& ch : shape->children) build(ch, raw, made, depth + 1);
+    for (auto& ch : shape->children) build(ch, raw, made, depth + 1, prefabRoot);
     return raw;
 }
 
 void SceneManager::applyFields(GameObject* contextRoot, const std::vector<GameObject*>* sceneRoots,
                                const std::vector<Made>& made) {
-    // Prefab paths are relative to the instance root ("." is the root); scene paths start at a scene root.
+    // Prefab paths are relative to the instance root ("." is the root), also for a prefab placed in a scene;
+    // scene paths start at a scene root.
+    GameObject* root = contextRoot;
     RefResolver resolver;
-    resolver.object = [contextRoot, sceneRoots](std::string_view path) -> GameObject* {
-        if (contextRoot) {
-            if (path == "." || path.empty()) return contextRoot;
-            return contextRoot->FindChild(path);
+    resolver.object = [&root, sceneRoots](std::string_view path) -> GameObject* {
+        if (root) {
+            if (path == "." || path.empty()) return root;
+            return root->FindChild(path);
         }
         if (!sceneRoots) return nullptr;
         size_t slash = path.find('/');
@@ -211,9 +215,11 @@ void SceneManager::applyFields(GameObject* contextRoot, const std::vector<GameOb
         return nullptr;
     };
     resolver.prefab = [this](std::string_view name) { return GetPrefab(name); };
-    for (auto& m : made)
+    for (auto& m : made) {
+        root = m.prefabRoot ? m.prefabRoot : contextRoot;
         deserializeComponent(*m.component, *m.spec, resolver,
                              *m.source + ": " + m.component->gameObject().path() + " " + m.spec->type);
+    }
 }
 
 GameObject* SceneManager::Instantiate(const Prefab& prefab, Vector3 position, float rotationZ, GameObject* parent) {

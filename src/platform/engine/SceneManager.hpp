@@ -79,8 +79,10 @@ private:
         Component* component;
         const ComponentSpec* spec;
         const std::string* source;
+        GameObject* prefabRoot;  // the prefab instance it belongs to, whose paths it names; nullptr in a scene
     };
-    GameObject* build(const ObjectSpec& spec, GameObject* parent, std::vector<Made>& made, int depth);
+    GameObject* build(const ObjectSpec& spec, GameObject* parent, std::vector<Made>& made, int depth,
+                      GameObject* prefabRoot = nullptr);
     void applyFields(GameObject* contextRoot, const std::vector<GameObject*>* sceneRoots, const std::vector<Made>& made);
     static void markPlaced(GameObject* root);
     bool loadSpec(const SceneSpec& spec);
