@@ -2,6 +2,7 @@
 
 #include "content/CombatComponents.hpp"
 #include "arena/CyclicSpaceView.hpp"
+#include "audio/AudioSystem.hpp"
 #include "combat/CameraFollow.hpp"
 #include "combat/FootSteps.hpp"
 #include "combat/Shadow.hpp"
@@ -28,6 +29,7 @@ void registerGameComponents(ComponentRegistry& r) {
     registerCombatComponents(r);
     r.add<NetView>("NetView");
     r.add<GameManager>("GameManager");
+    r.add<AudioSystem>("AudioSystem");
     r.add<Camera>("Camera");
     r.add<CameraFollow>("CameraFollow");
     r.add<CyclicSpaceView>("CyclicSpaceView");

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/audio/MusicScore.hpp"
+#include "platform/audio/MusicTable.hpp"
 #include "platform/engine/App.hpp"
 
 namespace bw {
@@ -54,11 +56,15 @@ ClipTable& table(App& app) {
 float AudioClips::length(App& app, std::string_view clip) {
     ClipTable& t = table(app);
     if (auto it = t.lengths.find(clip); it != t.lengths.end()) return it->second;
+    // Composed clips are as long as their scores.
+    if (const MusicScore* s = MusicTable::score(app, clip)) return static_cast<float>(s->length());
     if (!clip.empty() && t.warned.emplace(clip).second)
         app.log().write(LogLevel::Warning, fmt::format("Audio clips: no clip \"{}\"", clip));
     return 0;
 }
 
-bool AudioClips::has(App& app, std::string_view clip) { return table(app).lengths.contains(clip); }
+bool AudioClips::has(App& app, std::string_view clip) {
+    return table(app).lengths.contains(clip) || MusicTable::has(app, clip);
+}
 
 }  // namespace bw

@@ -5,7 +5,8 @@ namespace bw {
 
 class App;
 
-// The lengths of the sound clips, from the asset table data/audio.json ({"clips": {"name": seconds, ...}}).
+// The lengths of the sound clips, from the asset table data/audio.json ({"clips": {"name": seconds, ...}}),
+// and of the composed clips of data/music.json (see MusicTable).
 // Logic that waits for a sound (a reload lasts as long as its sound) reads them here, so headless runs have
 // them too. Loaded once per App, on first use.
 class AudioClips {

@@ -14,6 +14,7 @@ void AudioSource::Deserialize(const FieldReader& f) {
     f.read("volume", volume);
     f.read("loop", loop);
     f.read("playOnAwake", playOnAwake);
+    f.read("output", output);
 }
 
 void AudioSource::Awake() {

@@ -17,6 +17,7 @@ public:
     bool loop = false;
     bool playOnAwake = false;
     float time = 0;  // playback position in seconds
+    std::string output = "SFX";  // the mixer group it plays through
 
     void Play();
     void Stop();
