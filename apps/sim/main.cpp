@@ -11,6 +11,7 @@
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
 
+#include "MusicCommand.hpp"
 #if __has_include("SaveCommand.hpp")
 #include "SaveCommand.hpp"
 #define BW_HAS_SAVE_COMMAND 1
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
     cli.add_option("--seed", seed, "seed of the shared random generator");
     cli.add_flag("--trace", trace, "print one JSON line per frame");
     cli.add_flag("--quiet", quiet, "do not echo log lines to stderr");
+    addMusicCommand(cli);
 #ifdef BW_HAS_SAVE_COMMAND
     addSaveCommand(cli);
 #endif

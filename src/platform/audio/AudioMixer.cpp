@@ -38,7 +38,10 @@ void AudioMixer::load(App& app) {
         target_ = "normal";
         return;
     }
-    for (auto& [g, parent] : doc.value("groups", nlohmann::json::object()).items())
+    const nlohmann::json groups = doc.value("groups", nlohmann::json::object());
+    const nlohmann::json exposed = doc.value("exposed", nlohmann::json::object());
+    const nlohmann::json snapshots = doc.value("snapshots", nlohmann::json::object());
+    for (auto& [g, parent] : groups.items())
         groups_[g] = parent.is_string() ? parent.get<std::string>() : std::string();
     // A parent the table does not name, or a loop, would leave a group unrouted: it goes to Master.
     for (auto& [g, parent] : groups_) {
@@ -53,9 +56,9 @@ void AudioMixer::load(App& app) {
             p = it->second;
         }
     }
-    for (auto& [name, g] : doc.value("exposed", nlohmann::json::object()).items())
+    for (auto& [name, g] : exposed.items())
         if (g.is_string() && groups_.contains(g.get<std::string>())) exposed_[name] = g.get<std::string>();
-    for (auto& [name, offsets] : doc.value("snapshots", nlohmann::json::object()).items()) {
+    for (auto& [name, offsets] : snapshots.items()) {
         auto& snap = snapshots_[name];
         if (!offsets.is_object()) continue;
         for (auto& [g, db] : offsets.items())

@@ -213,7 +213,8 @@ bool MusicScore::parse(std::string_view text, std::string& error) {
         error = "\"patterns\" is not an object";
         return false;
     }
-    for (auto& [name, p] : doc.value("patterns", json::object()).items()) {
+    const json patternDocs = doc.value("patterns", json::object());
+    for (auto& [name, p] : patternDocs.items()) {
         Pattern pat;
         auto fail = [&](std::string_view why) {
             error = fmt::format("pattern \"{}\": {}", name, why);
@@ -276,7 +277,8 @@ bool MusicScore::parse(std::string_view text, std::string& error) {
         }
         if (sec.chords.empty()) sec.chords.push_back(previous);
         if (s.contains("play") && !s["play"].is_array()) return fail("play is not a list");
-        for (const json& p : s.value("play", json::array())) {
+        const json play = s.value("play", json::array());
+        for (const json& p : play) {
             if (!p.is_string() || !patterns.contains(p.get<std::string>())) return fail("plays an unknown pattern");
             sec.play.push_back(p.get<std::string>());
         }

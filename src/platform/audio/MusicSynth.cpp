@@ -157,10 +157,15 @@ std::vector<float> MusicSynth::render(const MusicScore& score, int rate) {
         for (size_t i = delay; i < send.size(); ++i) send[i] += score.echoFeedback() * send[i - delay];
         for (size_t i = delay; i < out.size(); ++i) out[i] += 0.6f * send[i - delay];
     }
-    // A soft knee above 0.7 keeps the loudest moments under full scale without hard clipping.
+    // A high-pass at about 10 Hz removes the offset that uneven pulse waves leave; a soft knee above 0.7
+    // keeps the loudest moments under full scale without hard clipping.
+    const float hold = static_cast<float>(std::exp(-kTau * 10.0 / rate));
+    float lastIn = 0, lastOut = 0;
     const size_t fadeIn = static_cast<size_t>(0.004 * rate), fadeOut = static_cast<size_t>(0.03 * rate);
     for (size_t i = 0; i < out.size(); ++i) {
-        float x = out[i] * score.gain();
+        lastOut = out[i] - lastIn + hold * lastOut;
+        lastIn = out[i];
+        float x = lastOut * score.gain();
         const float m = std::fabs(x);
         if (m > 0.7f) x = std::copysign(0.7f + 0.28f * std::tanh((m - 0.7f) / 0.28f), x);
         if (i < fadeIn) x *= static_cast<float>(i) / static_cast<float>(fadeIn);

@@ -106,4 +106,10 @@ bool MusicTable::has(App& app, std::string_view clip) { return score(app, clip) 
 
 const MusicTable::Roles& MusicTable::roles(App& app) { return table(app).roles; }
 
+std::vector<std::string> MusicTable::names(App& app) {
+    std::vector<std::string> out;
+    for (auto& [name, e] : table(app).entries) out.push_back(name);
+    return out;
+}
+
 }  // namespace bw

@@ -21,6 +21,8 @@ public:
     static const MusicScore* score(App& app, std::string_view clip);
     static bool has(App& app, std::string_view clip);
     static const Roles& roles(App& app);
+    // Every clip the table names, in name order.
+    static std::vector<std::string> names(App& app);
 };
 
 }  // namespace bw
