@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <functional>
 
 #include <SDL.h>
 
+#include "platform/audio/MusicSynth.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/Math.hpp"
 
@@ -37,6 +39,8 @@ AudioOut::~AudioOut() {
     Mix_HaltChannel(-1);
     for (auto& [k, c] : clips_) Mix_FreeChunk(c.chunk);
     clips_.clear();
+    for (auto& [ch, c] : tails_) Mix_FreeChunk(c);
+    tails_.clear();
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -94,8 +98,53 @@ AudioOut::Voice AudioOut::play(std::string_view clip, float seconds, float volum
     if (!c) return {};
     int channel = Mix_PlayChannel(-1, c->chunk, loop ? -1 : 0);
     if (channel < 0) return {};
+    releaseTail(channel);
     Mix_Volume(channel, static_cast<int>(std::lround(Mathf::Clamp01(volume) * MIX_MAX_VOLUME)));
     return {channel, c->chunk};
+}
+
+void AudioOut::releaseTail(int channel) {
+    if (auto it = tails_.find(channel); it != tails_.end()) {
+        if (Mix_GetChunk(channel) == it->second) Mix_HaltChannel(channel);
+        Mix_FreeChunk(it->second);
+        tails_.erase(it);
+    }
+}
+
+AudioOut::Voice AudioOut::playScore(std::string_view clip, const MusicScore& score, float volume, float from, bool loop) {
+    if (!ok_) return {};
+    auto it = scores_.find(std::string(clip));
+    if (it == scores_.end()) {
+        auto t0 = std::chrono::steady_clock::now();
+        it = scores_.emplace(std::string(clip), MusicSynth::toPcm16(MusicSynth::render(score, rate_))).first;
+        Log::Info("Music: \"{}\" rendered, {:.1f} s of sound in {:.0f} ms", clip,
+                  static_cast<double>(it->second.size()) / rate_,
+                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    const std::vector<int16_t>& pcm = it->second;
+    size_t first = loop ? 0 : static_cast<size_t>(std::max(0.0f, from) * static_cast<float>(rate_));
+    if (first + 64 >= pcm.size()) return {};
+    Mix_Chunk* chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(const_cast<int16_t*>(pcm.data() + first)),
+                                         static_cast<Uint32>((pcm.size() - first) * sizeof(int16_t)));
+    if (!chunk) return {};
+    int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+    if (channel < 0) {
+        Mix_FreeChunk(chunk);
+        return {};
+    }
+    releaseTail(channel);  // the channel's previous rendered chunk, if it had one
+    tails_[channel] = chunk;
+    Mix_Volume(channel, static_cast<int>(std::lround(Mathf::Clamp01(volume) * MIX_MAX_VOLUME)));
+    return {channel, chunk};
+}
+
+void AudioOut::setVolume(const Voice& v, float volume) {
+    if (ok_ && v.channel >= 0 && Mix_GetChunk(v.channel) == v.chunk)
+        Mix_Volume(v.channel, static_cast<int>(std::lround(Mathf::Clamp01(volume) * MIX_MAX_VOLUME)));
+}
+
+bool AudioOut::playing(const Voice& v) const {
+    return ok_ && v.channel >= 0 && Mix_Playing(v.channel) && Mix_GetChunk(v.channel) == v.chunk;
 }
 
 void AudioOut::stop(const Voice& v) {

@@ -8,9 +8,12 @@
 
 namespace bw {
 
-// Sound through SDL_mixer. The game has no recorded sounds yet, so every clip is synthesised from its name
-// at the length the clip table gives: footsteps tick, shots crack, everything else chirps. Without an audio
-// device the game runs silent.
+class MusicScore;
+
+// Sound through SDL_mixer. Composed clips (the music and the interface sounds of the music table) are
+// rendered from their scores by the synthesiser, once, on first play. The other clips have no recording yet
+// and are synthesised from their names at the length the clip table gives: footsteps tick, shots crack,
+// everything else chirps. Without an audio device the game runs silent.
 class AudioOut {
 public:
     explicit AudioOut(float volume);
@@ -26,8 +29,12 @@ public:
         const Mix_Chunk* chunk = nullptr;
     };
     Voice play(std::string_view clip, float seconds, float volume, float pitch, bool loop = false);
+    // A composed clip from `from` seconds on (a loop always restarts at its beginning).
+    Voice playScore(std::string_view clip, const MusicScore& score, float volume, float from, bool loop);
     void stop(const Voice& v);
     void pause(const Voice& v, bool paused);
+    void setVolume(const Voice& v, float volume);
+    bool playing(const Voice& v) const;
 
 private:
     struct Clip {
@@ -35,6 +42,10 @@ private:
         std::vector<int16_t> samples;
     };
     Clip* synth(std::string_view name, float seconds, float pitch);
+    void releaseTail(int channel);
+
+    std::unordered_map<std::string, std::vector<int16_t>> scores_;  // rendered composed clips
+    std::unordered_map<int, Mix_Chunk*> tails_;  // per channel: a chunk that starts inside a rendered clip
 
     bool ok_ = false;
     int rate_ = 44100;

@@ -20,7 +20,10 @@
 #include "core/LangSystem.hpp"
 #include "match/GameManager.hpp"
 #include "platform/audio/AudioClips.hpp"
+#include "platform/audio/AudioMixer.hpp"
 #include "platform/audio/AudioSource.hpp"
+#include "platform/audio/MusicScore.hpp"
+#include "platform/audio/MusicTable.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
@@ -317,19 +320,33 @@ void ClientGame::playSounds() {
         // Clips missing from the table still sound, briefly.
         return AudioClips::has(*app_, clip) ? AudioClips::length(*app_, clip) : 0.2f;
     };
+    const AudioMixer& mixer = AudioMixer::of(*app_);
+    auto start = [&](const std::string& clip, float volume, float pitch, bool loop, float from) {
+        if (const MusicScore* score = MusicTable::score(*app_, clip)) return audio_->playScore(clip, *score, volume, from, loop);
+        return audio_->play(clip, length(clip), volume, pitch, loop);
+    };
+    const float dt = app_->time().unscaledDeltaTime;
     for (AudioSource* s : sources_) {
         Heard& h = heard_[s];
         if (h.source.get() != s) h = Heard{s};
         h.seen = true;
-        if (s->playCount() != h.plays) {
+        const float gain = mixer.groupGain(s->output);
+        const float volume = s->volume * gain;
+        // A composed clip follows its source's play position: the match clock sets it, the end jumps it.
+        const bool scored = MusicTable::has(*app_, s->clip);
+        const bool jumped = scored && s->isPlaying() && !s->loop && std::fabs(s->time - (h.time + dt)) > 0.25f;
+        if (s->playCount() != h.plays || jumped) {
             h.plays = s->playCount();
             audio_->stop(h.voice);
-            h.voice = audio_->play(s->clip, length(s->clip), s->volume, s->pitch, s->loop);
+            h.voice = start(s->clip, volume, s->pitch, s->loop, s->time);
             h.paused = false;
         } else if (!s->isPlaying() && !s->isPaused()) {
             audio_->stop(h.voice);
             h.voice = {};
+        } else {
+            audio_->setVolume(h.voice, volume);
         }
+        h.time = s->time;
         if (s->isPaused() != h.paused) {
             h.paused = s->isPaused();
             audio_->pause(h.voice, h.paused);
@@ -338,7 +355,7 @@ void ClientGame::playSounds() {
             // Only the latest one-shot's clip is known; a burst in one frame sounds once or twice.
             int n = std::min(2, std::max(1, shots - h.oneShots));
             h.oneShots = shots;
-            for (int i = 0; i < n; ++i) audio_->play(s->lastOneShot(), length(s->lastOneShot()), s->volume, s->pitch);
+            for (int i = 0; i < n; ++i) start(s->lastOneShot(), volume, s->pitch, false, 0);
         }
     }
     std::erase_if(heard_, [&](auto& kv) {

@@ -93,6 +93,7 @@ private:
         Ref<AudioSource> source;
         int plays = 0, oneShots = 0;
         bool paused = false, seen = false;
+        float time = 0;  // the source's play position last frame
         AudioOut::Voice voice;
     };
     std::unordered_map<const AudioSource*, Heard> heard_;

@@ -154,13 +154,13 @@ void AudioSystem::Start() {
         return;
     }
     const MatchMusicFacts* facts = state(app()).facts;
-    if (facts && facts->tutorialMap()) {
+    if (facts && facts->isTutorialMap()) {
         sceneMusic = SceneMusic::Tutor;
         return;  // the tutorial drives the music
     }
     sceneMusic = SceneMusic::Game;
     chooseTrack();
-    if (facts && facts->singleplay()) GameOfflineMusic(0);
+    if (facts && facts->isSingleplay()) GameOfflineMusic(0);
     else playTrackOnce(AudioClipIndex());
 }
 

@@ -17,8 +17,8 @@ class AudioSource;
 class MatchMusicFacts {
 public:
     virtual ~MatchMusicFacts() = default;
-    virtual bool singleplay() const = 0;
-    virtual bool tutorialMap() const = 0;
+    virtual bool isSingleplay() const = 0;
+    virtual bool isTutorialMap() const = 0;
 };
 
 // The music and the interface sounds of a scene (one per scene, reached through inst()). Online the game

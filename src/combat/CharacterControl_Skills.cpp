@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "arena/TutorialManager.hpp"
+#include "audio/AudioSystem.hpp"
 #include "combat/BBfight.hpp"
 #include "combat/CameraAnimations.hpp"
 #include "combat/CharacterControl.hpp"
@@ -60,8 +61,10 @@ Routine freezeRoutine(Ref<GameManager> gm) {
     co_await WaitForSeconds{kFreezeSeconds};
     GameManager* m = gm.get();
     if (!m) co_return;
-    // The music would jump back by the length of the freeze and the mix return to normal here.
+    // The clock stood still, so the music goes back by the freeze to stay on the match time.
+    if (AudioSystem* audio = AudioSystem::inst()) audio->setMusicTime(audio->MusicTime() - kFreezeSeconds);
     if (GameObject* cam = GameObject::Find("Main Camera")) CameraAnimations::of(*cam)->Play("FreezeTimeOut", 0);
+    AudioSystem::MixTo(AudioSystem::Mood::Normal, 0.5f);
     m->freezeTime = false;
     for (PlayerData* pd : m->players)
         if (pd && pd->characterControl) pd->characterControl->OwnerOfFreeze = false;
@@ -352,7 +355,7 @@ Routine CharacterControl::FreezingTime() {
     }
     gm->freezeTime = true;
     playCamera("FreezeTimeIn", 0);
-    // The mix would move to the freeze snapshot over 1.5 s here.
+    AudioSystem::MixTo(AudioSystem::Mood::FreezeTime, 1.5f);
     gm->StartCoroutine(freezeRoutine(gm));
 }
 

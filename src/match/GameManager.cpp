@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "audio/AudioSystem.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/PlayerData.hpp"
 #include "core/NetMessages.hpp"
@@ -58,9 +59,11 @@ void GameManager::Awake() {
         if (GameObject* g = GameObject::Find(c + "/Right Joystick")) joystickRight = g->GetComponent<Joystick>();
     }
     if (!audioSource) audioSource = gameObject().GetComponent<AudioSource>();
+    AudioSystem::registerMatch(this);
 }
 
 void GameManager::OnDestroy() {
+    AudioSystem::unregisterMatch(this);
     auto& st = app().state<GameManagerState>();
     if (st.inst == this) st.inst = nullptr;
 }
@@ -88,11 +91,13 @@ void GameManager::ShowHP(int hp, int extra) {
         float y = x / 2;
         hpColor = {1, y, y, 1};
         hpOutlineColor = {1, y, y, 0.6f};
+        if (!almostDead && !freezeTime) AudioSystem::MixTo(AudioSystem::Mood::AlmostDead, 1.5f);
         almostDead = true;
     } else {
         hpAdditiveRedShown = false;
         hpColor = Color::white();
         hpOutlineColor = {0.4509804f, 0.8156863f, 0.9568627f, 0.1960784f};
+        if (almostDead && !freezeTime) AudioSystem::MixTo(AudioSystem::Mood::Normal, 0.5f);
         almostDead = false;
     }
 }

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioSystem.hpp"
 #include "platform/engine/Component.hpp"
 #include "platform/engine/Object.hpp"
 #include "platform/engine/Prefab.hpp"
@@ -19,9 +20,13 @@ class Shop;
 
 // The match manager of the current arena (one per arena scene, reached through inst()). This holds what the
 // soldier reads and writes during a fight; the match flow itself (clock, joining, leaving) grows here later.
-class GameManager : public Component {
+class GameManager : public Component, public MatchMusicFacts {
 public:
     static GameManager* inst();
+
+    // What the music follows: single play by stage, the tutorial map by the tutorial.
+    bool isSingleplay() const override { return singleplay; }
+    bool isTutorialMap() const override { return mapId == -1; }
 
     // Scene settings.
     bool singleplay = false;
