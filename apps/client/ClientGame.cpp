@@ -13,6 +13,7 @@
 #include "SdlRenderer.hpp"
 #include "WidgetDemo.hpp"
 #include "arena/CyclicSpaceView.hpp"
+#include "audio/AudioSystem.hpp"
 #include "combat/CameraAnimations.hpp"
 #include "combat/CameraFollow.hpp"
 #include "combat/CharacterControl.hpp"
@@ -147,6 +148,8 @@ bool ClientGame::start(const Options& o) {
         if (!SaveSystem::inst()) GameObject::Create("SaveSystem")->AddComponent<SaveSystem>();
         SaveSystem::sv().advancedControl = o.advancedControl;
         if (!LangSystem::inst()) GameObject::Create("LangSystem")->AddComponent<LangSystem>();
+        // The menu applies the stored volumes at start-up; the desktop starts in an arena.
+        AudioSystem::ApplyStoredVolumes(*app_);
     }
     PracticeMatch::prepare(*app_);
     if (o.widgetDemo) WidgetDemo::show(*app_);

@@ -9,10 +9,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "audio/AudioSystem.hpp"
 #include "combat/CharacterControl.hpp"
 #include "content/GameComponents.hpp"
 #include "core/NetMessages.hpp"
 #include "platform/anim/Animator.hpp"
+#include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
@@ -79,6 +81,9 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
         s.frames = static_cast<int>(number(j, "frames", 600, "", 0, 60 * 60 * 60));
         s.latency = number(j, "latencyMs", 0, "", 0, 5000) / 1000.0;
         s.mode = static_cast<int>(number(j, "mode", 1, "", 0, 3));
+        const double bgm = number(j, "bgm", -1, "", -1, 1000);
+        if (bgm != std::floor(bgm)) throw Bad{"bgm", "must be a whole track number"};
+        s.bgm = static_cast<int>(bgm);
         if (j.contains("match")) {
             if (!j["match"].is_boolean()) throw Bad{"match", "must be true or false"};
             s.match = j["match"].get<bool>();
@@ -206,7 +211,22 @@ struct Device {
     Ref<Joystick> left, right;
     Ref<GameObject> soldier;
     std::vector<std::pair<int, bool>> wasDead;  // view id -> dead at the last frame, as this device saw it
+    int musicPlays = 0;                          // of the music source, as last seen
 };
+
+// The game track the device's music has started since the last frame, as an event.
+std::string musicEvent(Device& d) {
+    AudioSystem* audio = AudioSystem::inst();
+    AudioSource* m = audio ? audio->AudioMusic.get() : nullptr;
+    if (!m || m->playCount() == d.musicPlays) return {};
+    d.musicPlays = m->playCount();
+    const auto& tracks = audio->gameThemeAC;
+    const auto it = std::find(tracks.begin(), tracks.end(), m->clip);
+    if (it == tracks.end()) return {};
+    const GameManager* gm = GameManager::inst();
+    return fmt::format(R"({{"event":"music","track":{},"clip":"{}","timeOfMatch":{:.3f}}})", it - tracks.begin(), m->clip,
+                       gm ? gm->timeOfMatch : audio->MatchLength());
+}
 
 // An arena without its own match manager gets one, as a match would have: bullets, hit numbers and the
 // entry spawn need it.
@@ -318,6 +338,7 @@ int runScenario(const Scenario& sc, bool quiet, std::FILE* out) {
                         o.MaxPlayers = 4;
                         o.PlayerTtl = 60000;
                         o.CustomRoomProperties.set(RoomProps::mode, WireValue(static_cast<int32_t>(sc.mode)));
+                        if (sc.bgm >= 0) o.CustomRoomProperties.set("BGM", WireValue(static_cast<int32_t>(sc.bgm)));
                         if (c.CreateRoom(kRoomName, o)) roomMade = true, d.stage = Device::Stage::Joining;
                     } else if (c.JoinRoom(kRoomName)) {
                         d.stage = Device::Stage::Joining;
@@ -374,6 +395,7 @@ int runScenario(const Scenario& sc, bool quiet, std::FILE* out) {
         for (auto& d : devices) d.app->Step(kFrame);
 
         for (auto& d : devices) {
+            AppScope scope(*d.app);
             line.clear();
             line += fmt::format(R"({{"frame":{},"device":"{}","inRoom":{},"soldiers":[)", frame, d.spec->nickname,
                                 NetClient::of(*d.app).InRoom() ? "true" : "false");
@@ -399,6 +421,7 @@ int runScenario(const Scenario& sc, bool quiet, std::FILE* out) {
                 line += soldierLine(*cc);
             }
             line += "]";
+            if (std::string music = musicEvent(d); !music.empty()) events += (events.empty() ? "" : ",") + music;
             if (!events.empty()) line += ",\"events\":[" + events + "]";
             if (!sc.watch.empty()) widgetsLine(*d.app, sc.watch, line);
             line += "}\n";

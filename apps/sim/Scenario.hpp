@@ -40,6 +40,7 @@ struct Scenario {
     int frames = 600;
     double latency = 0;  // one-way, seconds
     int mode = 1;        // the room's game mode: 0 Offline, 1 DM, 2 PVE, 3 Wingman
+    int bgm = -1;        // the room's music track ("BGM": the track last played in it), -1 when it has none
     // With a match manager soldiers enter at a random free spot, as in a match; without one they stand where
     // their device's "spawn" puts them (movement checks).
     bool match = true;
@@ -53,6 +54,8 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error);
 bool loadScenarioFile(const std::string& path, Scenario& out, std::string& error);
 
 // Runs it and writes one JSON line per frame per device to `out`, then a summary line. Returns an exit code.
+// A frame's line lists what happened on the device in it: deaths, respawns, and the game track its music
+// starts with the match length that track gives.
 int runScenario(const Scenario& scenario, bool quiet, std::FILE* out);
 
 }  // namespace bw::sim

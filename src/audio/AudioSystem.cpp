@@ -20,7 +20,7 @@ namespace {
 struct AudioSystemState {
     AudioSystem* inst = nullptr;
     int audioClipIndex = -1;  // survives scene loads
-    const MatchMusicFacts* facts = nullptr;
+    MatchMusicFacts* facts = nullptr;
 };
 
 AudioSystemState& state(App& app) { return app.state<AudioSystemState>(); }
@@ -57,9 +57,9 @@ float AudioSystem::HalfMatchTime() {
     return s ? static_cast<float>(s->halfMatchTime()) : 0.0f;
 }
 
-void AudioSystem::registerMatch(const MatchMusicFacts* facts) { state(App::current()).facts = facts; }
+void AudioSystem::registerMatch(MatchMusicFacts* facts) { state(App::current()).facts = facts; }
 
-void AudioSystem::unregisterMatch(const MatchMusicFacts* facts) {
+void AudioSystem::unregisterMatch(MatchMusicFacts* facts) {
     auto& st = state(App::current());
     if (st.facts == facts) st.facts = nullptr;
 }
@@ -153,15 +153,32 @@ void AudioSystem::Start() {
         StartCoroutine(menuSetUp());
         return;
     }
-    const MatchMusicFacts* facts = state(app()).facts;
+    MatchMusicFacts* facts = state(app()).facts;
     if (facts && facts->isTutorialMap()) {
         sceneMusic = SceneMusic::Tutor;
         return;  // the tutorial drives the music
     }
     sceneMusic = SceneMusic::Game;
+    if (facts && facts->isSingleplay()) {
+        chooseTrack();
+        GameOfflineMusic(0);
+        return;
+    }
+    // The room decides the track; an arena opened before its room is joined (a headless run) waits for it.
+    NetClient& net = NetClient::of(app());
+    if (net.InRoom() || net.OfflineMode()) startMatchTrack();
+    else StartCoroutine(matchTrackInRoom());
+}
+
+Routine AudioSystem::matchTrackInRoom() {
+    co_await WaitUntil{[this] { return NetClient::of(app()).InRoom(); }};
+    startMatchTrack();
+}
+
+void AudioSystem::startMatchTrack() {
     chooseTrack();
-    if (facts && facts->isSingleplay()) GameOfflineMusic(0);
-    else playTrackOnce(AudioClipIndex());
+    if (MatchMusicFacts* facts = state(app()).facts) facts->musicSetsMatchLength(MatchLength());
+    playTrackOnce(AudioClipIndex());
 }
 
 Routine AudioSystem::menuSetUp() {

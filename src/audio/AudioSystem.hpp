@@ -12,13 +12,15 @@ namespace bw {
 class App;
 class AudioSource;
 
-// What the music needs to know of the arena's match. The match manager registers itself, since it lives in
-// a folder above this one.
+// What the music and the arena's match tell each other. The match manager registers itself, since it lives
+// in a folder above this one.
 class MatchMusicFacts {
 public:
     virtual ~MatchMusicFacts() = default;
     virtual bool isSingleplay() const = 0;
     virtual bool isTutorialMap() const = 0;
+    // Online, the chosen track sets the match length at the arena's first frame.
+    virtual void musicSetsMatchLength(float seconds) = 0;
 };
 
 // The music and the interface sounds of a scene (one per scene, reached through inst()). Online the game
@@ -39,8 +41,8 @@ public:
     static void setAudioClipIndex(int value);
     // The play position of the current track's half-match mark, the index clamped into the tracks.
     static float HalfMatchTime();
-    static void registerMatch(const MatchMusicFacts* facts);
-    static void unregisterMatch(const MatchMusicFacts* facts);
+    static void registerMatch(MatchMusicFacts* facts);
+    static void unregisterMatch(MatchMusicFacts* facts);
 
     // The device store's volumes and their mixer parameters of the same names.
     static constexpr const char* kMasterVolume = "MasterVolume";
@@ -102,6 +104,8 @@ protected:
 
 private:
     void chooseTrack();
+    void startMatchTrack();
+    Routine matchTrackInRoom();
     void playTrackOnce(int index);
     Routine menuSetUp();
     Routine offlineRotation();

@@ -112,6 +112,7 @@ void GameManager::EndGame() {
     if (GameOver) return;
     ++endGameCalls;
     GameOver = true;
+    if (AudioSystem* audio = AudioSystem::inst()) audio->EndGame();
 }
 
 void GameManager::SetVeryFuncBtn(uint8_t State) { stateOfButton = State; }

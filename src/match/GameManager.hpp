@@ -24,9 +24,11 @@ class GameManager : public Component, public MatchMusicFacts {
 public:
     static GameManager* inst();
 
-    // What the music follows: single play by stage, the tutorial map by the tutorial.
+    // What the music follows: single play by stage, the tutorial map by the tutorial; online its track sets
+    // the match length.
     bool isSingleplay() const override { return singleplay; }
     bool isTutorialMap() const override { return mapId == -1; }
+    void musicSetsMatchLength(float seconds) override { timeOfMatch = seconds; }
 
     // Scene settings.
     bool singleplay = false;
@@ -37,7 +39,8 @@ public:
     bool GameOver = false;
     bool playerIsImmortal = true;
     bool freezeTime = false;
-    float curretTime = 240;  // elapsed seconds in single play, remaining seconds online
+    float timeOfMatch = 240;  // seconds; online the length of the chosen music track without its ending
+    float curretTime = 240;   // elapsed seconds in single play, remaining seconds online
 
     std::vector<PlayerData*> players;  // in the order added
     CharacterControl* myCharacterControl = nullptr;

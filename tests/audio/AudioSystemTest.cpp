@@ -12,6 +12,7 @@
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
+#include "platform/net/NetClient.hpp"
 #include "platform/prefs/Prefs.hpp"
 #include "support/NetHarness.hpp"
 
@@ -22,8 +23,10 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 struct Facts : MatchMusicFacts {
     bool single = false, tutorial = false;
+    float timeOfMatch = -1;  // as the music set it
     bool isSingleplay() const override { return single; }
     bool isTutorialMap() const override { return tutorial; }
+    void musicSetsMatchLength(float seconds) override { timeOfMatch = seconds; }
 };
 
 // The scene's audio system as the arena has it: the system and its sources as children.
@@ -59,6 +62,8 @@ struct AudioSystemTest : ::testing::Test {
         ASSERT_TRUE(app.scenes().loadSceneText(R"({"name": "Arena", "buildIndex": 50, "objects": []})", "test"));
         facts.single = single;
         facts.tutorial = tutorial;
+        facts.timeOfMatch = -1;
+        NetClient::of(app).setOfflineMode(true);  // playing alone: no room service to wait for
         AudioSystem::registerMatch(&facts);
         audio = buildAudioSystem();
         app.Step(kFrame);
@@ -78,6 +83,7 @@ TEST_F(AudioSystemTest, TheMatchLengthAndHalfMatchMarkComeFromTheTrackTable) {
         enterArena();
         EXPECT_EQ(AudioSystem::AudioClipIndex(), match) << "one track further each match";
         EXPECT_NEAR(audio->MatchLength(), expected[match].match, 1e-3);
+        EXPECT_FLOAT_EQ(facts.timeOfMatch, audio->MatchLength()) << "the match was told its length";
         EXPECT_FLOAT_EQ(audio->MatchLength(), trackLength(app, match) - trackEnding(app, match));
         EXPECT_NEAR(AudioSystem::HalfMatchTime(), expected[match].half, 1e-3);
         EXPECT_FLOAT_EQ(audio->gameHalfMatchTime.at(static_cast<size_t>(match)), AudioSystem::HalfMatchTime());
@@ -193,6 +199,7 @@ TEST_F(AudioSystemTest, SinglePlayFollowsTheStageThenRotatesWithoutPause) {
     enterArena(/*single=*/true);
     EXPECT_EQ(music().clip, "theme_0");
     EXPECT_EQ(AudioSystem::AudioClipIndex(), 0);
+    EXPECT_EQ(facts.timeOfMatch, -1) << "single play has no time limit to set";
     const int plays = music().playCount();
     audio->GameOfflineMusic(0);
     EXPECT_EQ(music().playCount(), plays) << "the stage's track already plays";
@@ -351,10 +358,16 @@ TEST(AudioSystemRoom, PeersPlayTheTrackAfterTheRoomsLastOne) {
         return buildAudioSystem();
     };
     AudioSystem* alpha = arena(0);
+    // Bravo's arena opens before Bravo is in the room: its music waits for the room's word.
+    AudioSystem* bravo = arena(1);
     h.step(30);
+    EXPECT_FALSE(bravo->AudioMusic->isPlaying());
+    {
+        AppScope s(h.device(1));
+        EXPECT_EQ(AudioSystem::AudioClipIndex(), -1);
+    }
     ASSERT_TRUE(h.connect(1));
     ASSERT_TRUE(h.joinRoom(1, "room"));
-    AudioSystem* bravo = arena(1);
     h.step(2);
     float lengths[2];
     for (size_t i = 0; i < 2; ++i) {

@@ -95,6 +95,8 @@ TEST(Scenario, BadDocumentsAreRefusedWithTheirPlace) {
          "devices[0].inputs[0]"},
         {R"({"watch": ["Canvas/Clock", 3], "devices": [{}]})", "watch[1]"},
         {R"({"watch": "Canvas/Clock", "devices": [{}]})", "watch"},
+        {R"({"bgm": 1.5, "devices": [{}]})", "bgm"},
+        {R"({"bgm": -2, "devices": [{}]})", "bgm"},
     };
     for (auto [text, where] : cases) {
         Scenario sc;
@@ -188,4 +190,26 @@ TEST(Scenario, WidgetsArePressedByPathAndWatchedInTheTrace) {
     std::string refusedTrace = run(sc);
     EXPECT_EQ(warnings(refusedTrace), warnings(trace) + 1);
     EXPECT_EQ(watchedAt(refusedTrace, 90, mark)["shown"], true);
+}
+
+// The room's last track decides the music, and so the match length, of every device, whenever it joined.
+TEST(Scenario, TheRoomsMusicTrackSetsEveryDevicesMatchLength) {
+    Scenario sc;
+    std::string err;
+    ASSERT_TRUE(parseScenario(R"({"frames": 110, "bgm": 0, "devices": [{"nickname": "A"}, {"nickname": "B", "joinAt": 1.0}]})",
+                              sc, err))
+        << err;
+    const std::string trace = run(sc);
+    std::vector<json> music[2];
+    for (const json& line : linesOf(trace)) {
+        if (!line.contains("events")) continue;
+        for (auto& e : line["events"])
+            if (e["event"] == "music") music[line["device"] == "A" ? 0 : 1].push_back(e);
+    }
+    for (auto& m : music) {
+        ASSERT_EQ(m.size(), 1u) << trace.substr(0, 400);
+        EXPECT_EQ(m[0]["track"], 1) << "the track after the room's last one";
+        EXPECT_EQ(m[0]["clip"], "theme_1");
+        EXPECT_NEAR(m[0]["timeOfMatch"].get<double>(), 192, 1e-3) << "its length without its ending";
+    }
 }

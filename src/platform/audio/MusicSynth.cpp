@@ -38,11 +38,30 @@ float oscillator(SynthVoice::Wave wave, double phase, float duty, Noise& noise) 
     return 0;
 }
 
-void renderTone(const SynthVoice& v, const ScoreNote& n, int rate, size_t first, std::vector<float>& out,
+// How long a drum hit rings, seconds.
+float drumSeconds(SynthVoice::Drum d) {
+    switch (d) {
+        case SynthVoice::Drum::Kick: return 0.4f;
+        case SynthVoice::Drum::Snare: return 0.3f;
+        case SynthVoice::Drum::Hat: return 0.08f;
+        case SynthVoice::Drum::OpenHat: return 0.4f;
+        case SynthVoice::Drum::Crash: return 1.8f;
+        case SynthVoice::Drum::Clap: return 0.3f;
+        case SynthVoice::Drum::None: return 0;
+    }
+    return 0;
+}
+
+// `first` is the note's first sample relative to the start of `out`; a note that began before it is still
+// run from its own start, so its oscillators and envelope are where they would be, and only what falls
+// inside `out` is written.
+void renderTone(const SynthVoice& v, const ScoreNote& n, int rate, int64_t first, std::vector<float>& out,
                 std::vector<float>& send, uint32_t seed) {
     const double freq = 440.0 * std::pow(2.0, (n.midi - 69.0) / 12.0);
     const size_t held = static_cast<size_t>(n.length * rate);
-    const size_t total = std::min(out.size() - first, held + static_cast<size_t>(v.release * rate) + 1);
+    const int64_t room = static_cast<int64_t>(out.size()) - first;
+    if (room <= 0) return;
+    const size_t total = std::min(static_cast<size_t>(room), held + static_cast<size_t>(v.release * rate) + 1);
     const float a = lowPassCoefficient(v.cutoff, rate);
     const float amp = v.gain * n.velocity;
     Noise noise{seed | 1u};
@@ -72,25 +91,20 @@ void renderTone(const SynthVoice& v, const ScoreNote& n, int rate, size_t first,
         }
         lp1 += a * (s - lp1);
         lp2 += a * (lp1 - lp2);
+        const int64_t at = first + static_cast<int64_t>(i);
+        if (at < 0) continue;
         const float y = lp2 * level * amp;
-        out[first + i] += y;
-        if (v.echo > 0) send[first + i] += y * v.echo;
+        out[static_cast<size_t>(at)] += y;
+        if (v.echo > 0) send[static_cast<size_t>(at)] += y * v.echo;
     }
 }
 
-void renderDrum(const SynthVoice& v, const ScoreNote& n, int rate, size_t first, std::vector<float>& out,
+void renderDrum(const SynthVoice& v, const ScoreNote& n, int rate, int64_t first, std::vector<float>& out,
                 std::vector<float>& send, uint32_t seed) {
-    float seconds = 0.3f;
-    switch (v.drum) {
-        case SynthVoice::Drum::Kick: seconds = 0.4f; break;
-        case SynthVoice::Drum::Snare: seconds = 0.3f; break;
-        case SynthVoice::Drum::Hat: seconds = 0.08f; break;
-        case SynthVoice::Drum::OpenHat: seconds = 0.4f; break;
-        case SynthVoice::Drum::Crash: seconds = 1.8f; break;
-        case SynthVoice::Drum::Clap: seconds = 0.3f; break;
-        case SynthVoice::Drum::None: return;
-    }
-    const size_t total = std::min(out.size() - first, static_cast<size_t>(seconds * rate));
+    if (v.drum == SynthVoice::Drum::None) return;
+    const int64_t room = static_cast<int64_t>(out.size()) - first;
+    if (room <= 0) return;
+    const size_t total = std::min(static_cast<size_t>(room), static_cast<size_t>(drumSeconds(v.drum) * rate));
     const float amp = v.gain * n.velocity;
     Noise noise{seed | 1u};
     double phase = 0;
@@ -126,9 +140,11 @@ void renderDrum(const SynthVoice& v, const ScoreNote& n, int rate, size_t first,
             case SynthVoice::Drum::None: break;
         }
         lp += toneLp * (s - lp);
+        const int64_t at = first + static_cast<int64_t>(i);
+        if (at < 0) continue;
         const float y = lp * amp;
-        out[first + i] += y;
-        if (v.echo > 0) send[first + i] += y * v.echo;
+        out[static_cast<size_t>(at)] += y;
+        if (v.echo > 0) send[static_cast<size_t>(at)] += y * v.echo;
     }
 }
 
@@ -139,15 +155,28 @@ size_t MusicSynth::sampleCount(const MusicScore& score, int rate) {
 }
 
 std::vector<float> MusicSynth::render(const MusicScore& score, int rate) {
-    std::vector<float> out(sampleCount(score, rate), 0.0f);
-    if (out.empty() || rate <= 0) return out;
+    return render(score, rate, 0, score.length());
+}
+
+std::vector<float> MusicSynth::render(const MusicScore& score, int rate, double from, double to) {
+    if (rate <= 0) return {};
+    const int64_t total = static_cast<int64_t>(sampleCount(score, rate));
+    const int64_t begin = std::clamp<int64_t>(std::llround(std::max(0.0, from) * rate), 0, total);
+    const int64_t end = std::clamp<int64_t>(std::llround(std::max(0.0, to) * rate), begin, total);
+    if (begin == end) return {};
+    // A section starts earlier by a few echoes, so what echoes into it from before is (nearly all) there.
+    const double preRoll = begin > 0 ? 1.0 + 4.0 * score.echoSeconds() : 0.0;
+    const int64_t origin = std::max<int64_t>(0, begin - static_cast<int64_t>(preRoll * rate));
+    std::vector<float> out(static_cast<size_t>(end - origin), 0.0f);
     std::vector<float> send(out.size(), 0.0f);
     uint32_t index = 0;
     for (const ScoreNote& n : score.notes()) {
         ++index;
-        const size_t first = static_cast<size_t>(std::llround(n.start * rate));
-        if (first >= out.size() || n.voice >= score.voices().size()) continue;
+        const int64_t first = std::llround(n.start * rate) - origin;
+        if (first >= static_cast<int64_t>(out.size()) || n.voice >= score.voices().size()) continue;
         const SynthVoice& v = score.voices()[n.voice];
+        const double rings = v.drum != SynthVoice::Drum::None ? drumSeconds(v.drum) : n.length + v.release;
+        if (first + static_cast<int64_t>(rings * rate) + 1 < 0) continue;
         const uint32_t seed = index * 2654435761u + 0x9E3779B9u;
         if (v.drum != SynthVoice::Drum::None) renderDrum(v, n, rate, first, out, send, seed);
         else renderTone(v, n, rate, first, out, send, seed);
@@ -158,20 +187,22 @@ std::vector<float> MusicSynth::render(const MusicScore& score, int rate) {
         for (size_t i = delay; i < out.size(); ++i) out[i] += 0.6f * send[i - delay];
     }
     // A high-pass at about 10 Hz removes the offset that uneven pulse waves leave; a soft knee above 0.7
-    // keeps the loudest moments under full scale without hard clipping.
+    // keeps the loudest moments under full scale without hard clipping. The fades belong to the whole clip.
     const float hold = static_cast<float>(std::exp(-kTau * 10.0 / rate));
     float lastIn = 0, lastOut = 0;
-    const size_t fadeIn = static_cast<size_t>(0.004 * rate), fadeOut = static_cast<size_t>(0.03 * rate);
+    const int64_t fadeIn = static_cast<int64_t>(0.004 * rate), fadeOut = static_cast<int64_t>(0.03 * rate);
     for (size_t i = 0; i < out.size(); ++i) {
         lastOut = out[i] - lastIn + hold * lastOut;
         lastIn = out[i];
         float x = lastOut * score.gain();
         const float m = std::fabs(x);
         if (m > 0.7f) x = std::copysign(0.7f + 0.28f * std::tanh((m - 0.7f) / 0.28f), x);
-        if (i < fadeIn) x *= static_cast<float>(i) / static_cast<float>(fadeIn);
-        if (out.size() - i <= fadeOut) x *= static_cast<float>(out.size() - i - 1) / static_cast<float>(fadeOut);
+        const int64_t at = origin + static_cast<int64_t>(i);
+        if (at < fadeIn) x *= static_cast<float>(at) / static_cast<float>(fadeIn);
+        if (total - at <= fadeOut) x *= static_cast<float>(total - at - 1) / static_cast<float>(fadeOut);
         out[i] = x;
     }
+    out.erase(out.begin(), out.begin() + (begin - origin));
     return out;
 }
 
