@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include "platform/audio/MusicScore.hpp"
 #include "platform/audio/MusicSynth.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/Math.hpp"
@@ -15,6 +16,13 @@ namespace bw {
 
 namespace {
 constexpr size_t kMaxClips = 256;
+constexpr double kRenderInlineSeconds = 30;
+
+template <class R>
+void logRendered(std::string_view clip, const R& r, int rate) {
+    Log::Info("Music: \"{}\" rendered, {:.1f} s of sound in {:.0f} ms", clip, static_cast<double>(r.pcm.size()) / rate,
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - r.started).count());
+}
 bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
 }  // namespace
 
@@ -111,17 +119,31 @@ void AudioOut::releaseTail(int channel) {
     }
 }
 
-AudioOut::Voice AudioOut::playScore(std::string_view clip, const MusicScore& score, float volume, float from, bool loop) {
-    if (!ok_) return {};
+const std::vector<int16_t>* AudioOut::rendered(std::string_view clip, const MusicScore& score) {
     auto it = scores_.find(std::string(clip));
     if (it == scores_.end()) {
-        auto t0 = std::chrono::steady_clock::now();
-        it = scores_.emplace(std::string(clip), MusicSynth::toPcm16(MusicSynth::render(score, rate_))).first;
-        Log::Info("Music: \"{}\" rendered, {:.1f} s of sound in {:.0f} ms", clip,
-                  static_cast<double>(it->second.size()) / rate_,
-                  std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        Rendering r;
+        r.started = std::chrono::steady_clock::now();
+        // Interface sounds and short loops render at once; a track would hold the frame for seconds.
+        if (score.length() <= kRenderInlineSeconds) r.pcm = MusicSynth::toPcm16(MusicSynth::render(score, rate_));
+        else r.job = std::async(std::launch::async, [score, rate = rate_] { return MusicSynth::toPcm16(MusicSynth::render(score, rate)); });
+        it = scores_.emplace(std::string(clip), std::move(r)).first;
+        if (!it->second.job.valid()) logRendered(clip, it->second, rate_);
     }
-    const std::vector<int16_t>& pcm = it->second;
+    Rendering& r = it->second;
+    if (r.job.valid()) {
+        if (r.job.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return nullptr;
+        r.pcm = r.job.get();
+        logRendered(clip, r, rate_);
+    }
+    return &r.pcm;
+}
+
+AudioOut::Voice AudioOut::playScore(std::string_view clip, const MusicScore& score, float volume, float from, bool loop) {
+    if (!ok_) return {};
+    const std::vector<int16_t>* rendering = rendered(clip, score);
+    if (!rendering) return {};
+    const std::vector<int16_t>& pcm = *rendering;
     size_t first = loop ? 0 : static_cast<size_t>(std::max(0.0f, from) * static_cast<float>(rate_));
     if (first + 64 >= pcm.size()) return {};
     Mix_Chunk* chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(const_cast<int16_t*>(pcm.data() + first)),

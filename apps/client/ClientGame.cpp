@@ -338,7 +338,8 @@ void ClientGame::playSounds() {
         // A composed clip follows its source's play position: the match clock sets it, the end jumps it.
         const bool scored = MusicTable::has(*app_, s->clip);
         const bool jumped = scored && s->isPlaying() && !s->loop && std::fabs(s->time - (h.time + dt)) > 0.25f;
-        if (s->playCount() != h.plays || jumped) {
+        const bool rendering = scored && s->isPlaying() && h.voice.channel < 0;  // starts once rendered
+        if (s->playCount() != h.plays || jumped || rendering) {
             h.plays = s->playCount();
             audio_->stop(h.voice);
             h.voice = start(s->clip, volume, s->pitch, s->loop, s->time);
