@@ -94,7 +94,7 @@ private:
         int plays = 0, oneShots = 0;
         bool paused = false, seen = false;
         float time = 0;  // the source's play position last frame
-        AudioOut::Voice voice;
+        AudioOut::Voice voice{};
     };
     std::unordered_map<const AudioSource*, Heard> heard_;
     std::vector<AudioSource*> sources_;
