@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "arena/CyclicSpace.hpp"
-#include "arena/CyclicSpaceView.hpp"
+#include "combat/CyclicSpace.hpp"
+#include "combat/CyclicSpaceView.hpp"
 #include "combat/CameraFollow.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/FootSteps.hpp"
@@ -18,20 +18,10 @@
 #include "platform/engine/SceneManager.hpp"
 #include "platform/render/Camera.hpp"
 
-#if __has_include("content/CombatComponents.hpp")
-#include "content/CombatComponents.hpp"
-#define BW_HAS_COMBAT_COMPONENTS 1
-#endif
-#include "platform/physics2d/Physics2DComponents.hpp"
 
 namespace bw {
 
 namespace {
-
-template <class T>
-void addIfMissing(ComponentRegistry& r, const char* name) {
-    if (!r.has(name)) r.add<T>(name);
-}
 
 template <class T>
 T* findInScene(GameObject& o) {
@@ -54,15 +44,6 @@ constexpr Vector2 kTargetSpots[] = {{-3.0f, -0.7f}, {9.5f, -1.8f}, {17.0f, -0.6f
 
 void PracticeMatch::registerComponents(ComponentRegistry& r) {
     registerGameComponents(r);
-#ifdef BW_HAS_COMBAT_COMPONENTS
-    registerCombatComponents(r);
-#endif
-    registerPhysics2DComponents(r);
-    addIfMissing<Camera>(r, "Camera");
-    addIfMissing<CameraFollow>(r, "CameraFollow");
-    addIfMissing<CyclicSpaceView>(r, "CyclicSpaceView");
-    addIfMissing<Shadow>(r, "Shadow");
-    addIfMissing<FootSteps>(r, "FootSteps");
 }
 
 void PracticeMatch::prepare(App& app) {

@@ -11,10 +11,6 @@
 namespace bw {
 
 namespace {
-struct ShopState {
-    Shop* inst = nullptr;
-};
-
 bool toPrices(const std::vector<int>& in, std::vector<int16_t>& out, const std::string& where) {
     std::vector<int16_t> prices;
     prices.reserve(in.size());
@@ -31,11 +27,6 @@ bool toPrices(const std::vector<int>& in, std::vector<int16_t>& out, const std::
 }
 }  // namespace
 
-Shop* Shop::inst() {
-    App* app = App::currentOrNull();
-    return app ? app->state<ShopState>().inst : nullptr;
-}
-
 void Shop::Deserialize(const FieldReader& f) {
     f.read("pricesFile", pricesFile);
     std::vector<int> prices;
@@ -43,13 +34,14 @@ void Shop::Deserialize(const FieldReader& f) {
 }
 
 void Shop::Awake() {
-    app().state<ShopState>().inst = this;
+    SceneSingleton<Shop>::bindInstance(app(), *this, this);
+    WeaponPrices::bindInstance(app(), *this, this);
     if (!pricesFromScene_) loadPrices();
 }
 
 void Shop::OnDestroy() {
-    auto& st = app().state<ShopState>();
-    if (st.inst == this) st.inst = nullptr;
+    SceneSingleton<Shop>::unbindInstance(app(), this);
+    WeaponPrices::unbindInstance(app(), this);
 }
 
 void Shop::loadPrices() {

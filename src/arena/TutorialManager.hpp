@@ -1,25 +1,16 @@
 #pragma once
+#include "combat/TutorialSteps.hpp"
 #include "platform/engine/Component.hpp"
+#include "platform/engine/SceneSingleton.hpp"
 
 namespace bw {
 
-// The in-match tutorial's step counter, which the soldier's actions advance. The tutorial's panel and the
-// staging of each step belong here as well and come with the tutorial itself. One per arena, if any.
-class TutorialManager : public Component {
+// The in-match tutorial of an arena: it provides the step counter the soldier advances (TutorialSteps); the
+// tutorial's panel and the staging of each step belong here as well and come with the tutorial itself. One
+// per arena, if any.
+class TutorialManager : public Component, public TutorialSteps, public SceneSingleton<TutorialManager> {
 public:
-    static constexpr int kLastStep = 7;
-
-    static TutorialManager* inst();  // the current App's, or nullptr
-
-    int tutorStep = 0;   // 0..7; authored per arena
-    bool closed = false;  // the panel was closed
-
-    // Shows step `step`; steps above the last are ignored.
-    void TutorStep(int step);
-    void OnTutorOk() { TutorStep(tutorStep + 1); }
-    void TutorClose() { closed = true; }
-    // Records the highest tutorial step reached ("AnalyticsTutorStep").
-    static void SetAnalyticsTutorStep(int tutorStep);
+    using SceneSingleton<TutorialManager>::inst;  // the current App's, or nullptr
 
     void Deserialize(const FieldReader& f) override;
 

@@ -18,7 +18,6 @@ namespace bw {
 namespace {
 
 struct AudioSystemState {
-    AudioSystem* inst = nullptr;
     int audioClipIndex = -1;  // survives scene loads
     MatchMusicFacts* facts = nullptr;
 };
@@ -38,11 +37,6 @@ void setSource(AudioSource* s, const std::string& clip, bool loop) {
 }
 
 }  // namespace
-
-AudioSystem* AudioSystem::inst() {
-    App* app = App::currentOrNull();
-    return app ? state(*app).inst : nullptr;
-}
 
 int AudioSystem::AudioClipIndex() { return state(App::current()).audioClipIndex; }
 
@@ -112,10 +106,9 @@ void AudioSystem::Deserialize(const FieldReader& f) {
 }
 
 void AudioSystem::Awake() {
-    auto& st = state(app());
-    if (st.inst && st.inst != this)
+    if (AudioSystem* other = inst(); other && other != this)
         app().log().write(LogLevel::Warning, "AudioSystem: a second audio system in the scene; the newest one plays");
-    st.inst = this;
+    bindInstance(app(), *this, this);
     const MusicTable::Roles& roles = MusicTable::roles(app());
     gameThemeAC = roles.game;
     gameOverAC = roles.gameOver;
@@ -143,10 +136,7 @@ void AudioSystem::Awake() {
     find(AudioSFX_MoneyCollecting, "AudioSFX_MoneyCollecting");
 }
 
-void AudioSystem::OnDestroy() {
-    auto& st = state(app());
-    if (st.inst == this) st.inst = nullptr;
-}
+void AudioSystem::OnDestroy() { unbindInstance(app(), this); }
 
 void AudioSystem::Start() {
     if (mainMenu) {

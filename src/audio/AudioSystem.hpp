@@ -6,6 +6,7 @@
 
 #include "platform/engine/Component.hpp"
 #include "platform/engine/Object.hpp"
+#include "platform/engine/SceneSingleton.hpp"
 
 namespace bw {
 
@@ -28,13 +29,12 @@ public:
 // half-match mark times the boss, and the end of the match jumps it to its ending. In single play the music
 // follows the difficulty stage, on the tutorial map the tutorial. The tracks, their marks and every clip's
 // length come from the music table (MusicTable), so every device and the headless runner agree on them.
-class AudioSystem : public Component {
+class AudioSystem : public Component, public SceneSingleton<AudioSystem> {
 public:
     enum class SceneMusic : uint8_t { Game = 0, Tutor = 1 };
     enum class MusicState : uint8_t { Intro = 0, Main1 = 1, Main2 = 2, Transition = 3, Outro = 4 };
     enum class Mood : uint8_t { Normal, FreezeTime, AlmostDead };
 
-    static AudioSystem* inst();
     // Index of the current game track: -1 until the first match, kept for as long as the App runs. Writing a
     // value outside [0, number of tracks) stores 0.
     static int AudioClipIndex();

@@ -4,6 +4,7 @@
 
 #include "combat/CharacterControl.hpp"
 #include "combat/Entity.hpp"
+#include "core/LayerMasks.hpp"
 #include "core/GameEnums.hpp"
 #include "core/NetMessages.hpp"
 #include "platform/engine/App.hpp"
@@ -22,8 +23,8 @@ struct BBfightState {
     Ref<BBfight> instance;
 };
 
-constexpr uint32_t kSoldiers = 1u << 9;
-constexpr uint32_t kEnemies = 1u << 10;
+using Layers::kEnemies;
+using Layers::kSoldiers;
 
 bool pveRoom(App& app) {
     NetRoom* room = NetClient::of(app).CurrentRoom();

@@ -4,13 +4,14 @@
 #include <cmath>
 #include <string>
 
-#include "arena/CyclicSpace.hpp"
+#include "combat/CyclicSpace.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/Entity.hpp"
+#include "core/LayerMasks.hpp"
 #include "core/GameData.hpp"
 #include "core/GameEnums.hpp"
 #include "core/NetMessages.hpp"
-#include "match/GameManager.hpp"
+#include "combat/MatchState.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/anim/SpriteRenderer.hpp"
 #include "platform/engine/App.hpp"
@@ -32,10 +33,10 @@ namespace bw {
 
 namespace {
 
-constexpr uint32_t kSoldiers = 1u << 9;
-constexpr uint32_t kEnemies = 1u << 10;
-constexpr uint32_t kBulletObstacles = 1u << 14;
-constexpr uint32_t kCriticalZones = 1u << 21;
+using Layers::kBulletObstacles;
+using Layers::kCriticalZones;
+using Layers::kEnemies;
+using Layers::kSoldiers;
 
 constexpr std::string_view kHitCall = Calls::Hit;
 constexpr float kSparkLife = 0.5f;
@@ -96,7 +97,7 @@ void Bullet::Start() {
         int32_t mode = 0;
         if (room->CustomProperties().tryGet(RoomProps::mode, mode)) pve = mode == static_cast<int32_t>(GameMode::PVE);
     }
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     Masks m = masksFor(pve, startsWithMob(NicknameOfOwnerHit), gm && gm->singleplay);
     layerMask = m.flight;
     layerMaskWhenDGAF = m.pointBlank;
@@ -117,7 +118,7 @@ void Bullet::LateUpdate() {
     const int64_t frame = app().time().frameCount;
     if (f.flownFrame == frame) return;
     f.flownFrame = frame;
-    if (GameManager* gm = GameManager::inst(); gm && gm->freezeTime) return;
+    if (MatchState* gm = MatchState::inst(); gm && gm->freezeTime) return;
     const float dt = Time::deltaTime();
     const CyclicSpace* space = CyclicSpace::Instance();
     PhysicsScene2D& physics = Physics2D::scene();
@@ -268,7 +269,7 @@ void Bullet::sendHit(Entity& victim) const {
 void Bullet::spark(Vector2 point) {
     GameData* gd = GameData::inst();
     if (!gd || !gd->sparkPref) return;
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     GameObject* s = app().scenes().Instantiate(gd->sparkPref, {point.x, point.y, 0}, transform().rotationZ(),
                                                gm ? gm->tempGroup : nullptr);
     if (!s) return;
@@ -290,7 +291,7 @@ void Bullet::shieldImpact(GameObject& shield) {
 
 void Bullet::questHook() const {
     if (!isCritical || !ownedByLocalSoldier()) return;
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     if (!gm || !gm->myCharacterControl || gm->myCharacterControl->plChar != 1) return;
     QuestHooks::set(kShadowStrikeQuest, QuestHooks::kComplete);
 }

@@ -5,7 +5,7 @@
 
 #include "combat/CameraAnimations.hpp"
 #include "combat/CharacterControl.hpp"
-#include "match/GameManager.hpp"
+#include "combat/MatchState.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/FieldReader.hpp"
 #include "platform/engine/SceneManager.hpp"
@@ -79,7 +79,7 @@ void CameraFollow::SetPosition() {
 }
 
 bool CameraFollow::freezeRunning() {
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     return gm && gm->freezeTime;
 }
 

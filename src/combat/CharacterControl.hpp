@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "combat/Entity.hpp"
+#include "core/LayerMasks.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Math.hpp"
 #include "platform/engine/Object.hpp"
@@ -29,7 +30,7 @@ struct Weapon;
 // facing, following the stream), CharacterControl_Network.cpp (remote calls, the state stream, the team).
 class CharacterControl : public Entity, public NetStreamObserver {
 public:
-    static constexpr int kDefaultLayerMaskForMove = 0x12000;  // layers 13 and 16: the movement blockers
+    static constexpr int kDefaultLayerMaskForMove = static_cast<int>(Layers::kMovementBlockers);
     static constexpr float kJumpDistance = 3.0f;      // a remote copy further behind than this jumps
     static constexpr float kSeamDistance = 6.0f;
     static constexpr float kMaxJoystickOffsetY = 0.3375f;

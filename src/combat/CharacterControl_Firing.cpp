@@ -3,17 +3,21 @@
 #include <string>
 #include <vector>
 
-#include "arena/TutorialManager.hpp"
 #include "combat/BBfight.hpp"
 #include "combat/Bullet.hpp"
 #include "combat/CameraAnimations.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/PlayerData.hpp"
+#include "core/LayerMasks.hpp"
 #include "core/NetMessages.hpp"
 #include "core/GameData.hpp"
 #include "core/GameEnums.hpp"
 #include "core/Weapon.hpp"
-#include "match/GameManager.hpp"
+#include "combat/MatchState.hpp"
+#include "combat/TutorialSteps.hpp"
+#include "platform/engine/Events.hpp"
+#include "combat/MatchHud.hpp"
+#include "combat/CombatEvents.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/anim/ParticleSystem.hpp"
 #include "platform/anim/SpriteRenderer.hpp"
@@ -37,7 +41,7 @@ constexpr std::string_view kFireCall = Calls::Fire;
 constexpr std::string_view kAttackCall = Calls::AtackOfPlayers_1;
 constexpr std::string_view kHandHitCall = Calls::AtackOfPlayers_HandHit;
 
-constexpr uint32_t kSoldiersAndEnemies = (1u << 9) | (1u << 10);
+using Layers::kSoldiersAndEnemies;
 constexpr int32_t kBlowAttack = 666;
 
 constexpr int kBurstGun = 10;
@@ -70,9 +74,9 @@ constexpr int kAimingTutorStep = 5;
 constexpr float kAimingExercise = 2.0f;
 
 // The in-match tutorial at `step` on the tutorial map.
-TutorialManager* tutorialAt(int step) {
-    GameManager* gm = GameManager::inst();
-    TutorialManager* tm = TutorialManager::inst();
+TutorialSteps* tutorialAt(int step) {
+    MatchState* gm = MatchState::inst();
+    TutorialSteps* tm = TutorialSteps::inst();
     return gm && gm->mapId == -1 && tm && tm->tutorStep == step ? tm : nullptr;
 }
 
@@ -111,10 +115,8 @@ void CharacterControl::bindFiringCalls() {
 void CharacterControl::deserializeFiring(const FieldReader& f) {
     f.read("gunPoints", gunPoints);
     f.read("gunShellPoints", gunShellPoints);
-    GameObject* o = nullptr;
-    if (f.read("FlashPos", o)) FlashPos = o;
-    o = nullptr;
-    if (f.read("punch1", o)) punch1 = o;
+    f.read("FlashPos", FlashPos);
+    f.read("punch1", punch1);
     f.read("punch1Size", punch1Size);
     std::vector<GameObject*> shells;
     if (f.read("BulletShellPS", shells)) {
@@ -128,12 +130,9 @@ void CharacterControl::deserializeFiring(const FieldReader& f) {
     f.read("gun0MissHit1", gun0MissHit1);
     f.read("gun0MissHit2", gun0MissHit2);
     f.read("blowAClip", blowAClip);
-    AudioSource* as = nullptr;
-    if (f.readComponent("WeaponsShotsAS", as)) WeaponsShotsAS = as;
-    as = nullptr;
-    if (f.readComponent("CharacterAS", as)) CharacterAS = as;
-    Animator* an = nullptr;
-    if (f.readComponent("BlowAnime", an)) BlowAnime = an;
+    f.read("WeaponsShotsAS", WeaponsShotsAS);
+    f.read("CharacterAS", CharacterAS);
+    f.read("BlowAnime", BlowAnime);
 }
 
 GameObject* CharacterControl::weaponsPivot() const {
@@ -169,10 +168,10 @@ void CharacterControl::FireDecision() {
         return;
     }
     isAiming = false;
-    GameManager* gm = GameManager::inst();
+    MatchHud* hud = MatchHud::inst();
     GameData* gd = GameData::inst();
-    if (gm && gd && gm->Aim)
-        if (auto* sr = gm->Aim->GetComponent<SpriteRenderer>()) sr->color = gd->aimStateIdle;
+    if (hud && gd && hud->Aim)
+        if (auto* sr = hud->Aim->GetComponent<SpriteRenderer>()) sr->color = gd->aimStateIdle;
 }
 
 void CharacterControl::JoystickR_PointerUpped() {
@@ -181,12 +180,12 @@ void CharacterControl::JoystickR_PointerUpped() {
     Joystick* r = joystickRight.get();
     if (!r || r->PointerInDeadZone()) return;
     TryToAttack();
-    if (TutorialManager* tm = tutorialAt(kAimingTutorStep)) tm->OnTutorOk();
+    if (TutorialSteps* tm = tutorialAt(kAimingTutorStep)) tm->OnTutorOk();
 }
 
 void CharacterControl::AimingExercise(const Joystick& r) {
     auto& watch = app().state<TutorialAimWatch>();
-    TutorialManager* tm = tutorialAt(kAimingTutorStep);
+    TutorialSteps* tm = tutorialAt(kAimingTutorStep);
     bool aimingOnly = r.InInteraction() && !r.PointerInDeadZone() && r.Direction().sqrMagnitude() <= 0.81f;
     if (!tm || !aimingOnly) {
         watch.elapsed = 0;
@@ -260,9 +259,9 @@ void CharacterControl::AimPosition() {
     Vector2 right{std::cos(rad), std::sin(rad)};
     Vector3 muzzle = gunPoint();
     aimPoint = Vector2{muzzle.x, muzzle.y} + right * (aimPosModificator * static_cast<float>(facingRightInt));
-    GameManager* gm = GameManager::inst();
-    if (!gm || !gm->Aim) return;
-    Transform& t = gm->Aim->transform();
+    MatchHud* hud = MatchHud::inst();
+    if (!hud || !hud->Aim) return;
+    Transform& t = hud->Aim->transform();
     t.setRotationZ(rotation);
     t.setPosition({aimPoint.x, aimPoint.y, t.position().z});
     t.setLocalScale({static_cast<float>(facingRightInt), 1, 0});
@@ -271,9 +270,9 @@ void CharacterControl::AimPosition() {
 void CharacterControl::AimMarkerColour() {
     Joystick* r = joystickRight.get();
     if (!r || r->PointerInDeadZone() || plGun <= 0) return;
-    GameManager* gm = GameManager::inst();
+    MatchHud* hud = MatchHud::inst();
     GameData* gd = GameData::inst();
-    SpriteRenderer* marker = gm && gm->Aim ? gm->Aim->GetComponent<SpriteRenderer>() : nullptr;
+    SpriteRenderer* marker = hud && hud->Aim ? hud->Aim->GetComponent<SpriteRenderer>() : nullptr;
     if (!marker || !gd) return;
     Vector3 g = gunPoint();
     Vector2 dir = (aimPoint - Vector2{g.x, g.y}).normalized();
@@ -319,8 +318,7 @@ Routine CharacterControl::BulletAtack(uint8_t bulletSpeed, float fireRate, float
     else AtackOfPlayers_1(0, false, true);
 
     if (activeMaxAmmo() != -1) --activeAmmo();
-    GameManager* gm = GameManager::inst();
-    if (gm) gm->UpdateAmmoUI();
+    raiseEvent(AmmoChanged{this});
     if (plGun == 1) --SaveSystem::sv().folderAmmo;
     GoMayBeReload();
 
@@ -405,7 +403,7 @@ void CharacterControl::Fire(Vector3 position, float directionX, float directionY
         return;
     }
     float lag = static_cast<float>(std::fabs(NetClient::of(app()).Time() - info.SentServerTime));
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     const Weapon* w = gunsData && plGun >= 0 && static_cast<size_t>(plGun) < gunsData->size() ? &(*gunsData)[plGun] : nullptr;
     if (!gm || !gm->bulletPref || !w) {
         Log::Warning("CharacterControl '{}': no bullet template or weapon {} unknown; the shot was dropped",

@@ -2,15 +2,18 @@
 #include <cmath>
 #include <string>
 
-#include "arena/Shop.hpp"
-#include "arena/SpawnMobs.hpp"
 #include "combat/CameraFollow.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/PlayerData.hpp"
 #include "core/GameData.hpp"
 #include "core/GameEnums.hpp"
 #include "core/NetMessages.hpp"
-#include "match/GameManager.hpp"
+#include "combat/MatchState.hpp"
+#include "combat/SpawnArea.hpp"
+#include "combat/WeaponPrices.hpp"
+#include "platform/engine/Events.hpp"
+#include "combat/MatchHud.hpp"
+#include "combat/CombatEvents.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/anim/ParticleSystem.hpp"
 #include "platform/anim/SpriteRenderer.hpp"
@@ -71,8 +74,7 @@ void CharacterControl::bindHealthCalls() {
 void CharacterControl::deserializeHealth(const FieldReader& f) {
     f.read("armor", armor);
     f.read("hits", hits);
-    ParticleSystem* frost = nullptr;
-    if (f.readComponent("freezeEffect", frost)) freezeEffect = frost;
+    f.read("freezeEffect", freezeEffect);
 }
 
 void CharacterControl::setHP(int value) {
@@ -82,7 +84,7 @@ void CharacterControl::setHP(int value) {
     }
     hp_ = static_cast<int16_t>(value);
     if (isLocal())
-        if (GameManager* gm = GameManager::inst(); gm && gm->myCharacterControl == this) gm->UpdateHPBar();
+        raiseEvent(HealthChanged{this});
 }
 
 Collider2D* CharacterControl::coll() const { return gameObject().GetComponent<Collider2D>(); }
@@ -95,7 +97,7 @@ int CharacterControl::roomMode() const {
 }
 
 int CharacterControl::priceOfWeapon(int gun) {
-    Shop* shop = Shop::inst();
+    WeaponPrices* shop = WeaponPrices::inst();
     return shop ? shop->priceOf(gun) : 0;
 }
 
@@ -131,7 +133,7 @@ Routine CharacterControl::HitCoroutine(int16_t damage, std::string NicknameOfOwn
     setHP(HP() - damage);
 
     // Whatever a hit shows waits for the end of a time freeze.
-    while (GameManager* gm = GameManager::inst()) {
+    while (MatchState* gm = MatchState::inst()) {
         if (!gm->freezeTime) break;
         co_await WaitForSeconds{0.1f};
     }
@@ -155,7 +157,7 @@ Routine CharacterControl::HitCoroutine(int16_t damage, std::string NicknameOfOwn
 
     if (plChar == 1) StartCoroutine(ReloadSkill(1, 1, false));
 
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     if (isLocal() && !(gm && gm->freezeTime)) {
         int layer = IDofAtack == kBlow ? 3 : 2;
         playCamera("idle", layer);
@@ -169,7 +171,7 @@ Routine CharacterControl::HitCoroutine(int16_t damage, std::string NicknameOfOwn
 }
 
 void CharacterControl::showDamageNumber(int16_t damage, float greenLoss) {
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     if (!gm || !gm->damageCount) return;
     Vector3 p = transform().position();
     Vector3 at{p.x + static_cast<float>(facingRightInt) * 0.05f, p.y + 0.7f, 0};
@@ -183,7 +185,7 @@ void CharacterControl::showDamageNumber(int16_t damage, float greenLoss) {
 }
 
 void CharacterControl::showMoneyPopUp(int burst) {
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     if (!gm || !gm->moneyCount) return;
     Vector3 p = transform().position();
     GameObject* n = app().scenes().Instantiate(gm->moneyCount, {p.x, p.y + 0.4f, 0}, 0, gm->tempGroup);
@@ -272,7 +274,7 @@ void CharacterControl::DieMotherfucker(int16_t damage, std::string NicknameOfOwn
     int16_t carriedShare = toShort(static_cast<double>(carried) * 0.7);
     int16_t drop = toShort(static_cast<double>(snatch) + carriedShare + RemoteConfig::Get(RemoteInt::PVPMoneyDropBonus));
 
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     PlayerData* killer = nullptr;
     if (mobKiller) {
         mobKiller->money = toShort(static_cast<double>(mobKiller->money) + drop);
@@ -298,7 +300,7 @@ void CharacterControl::DieMotherfucker(int16_t damage, std::string NicknameOfOwn
     }
 
     if (me && killer == me) {
-        gm->PlaySound(gm->audioMoneyUp);
+        if (MatchHud* hud = MatchHud::inst()) hud->PlaySound(hud->audioMoneyUp);
         ++me->countOfPlayersKills;
         if (gm->curretTime <= 30) ++gm->countOfPlayersKillsQuest3;
         showDamageNumber(damage, 0.24f + (isCritical ? 0.66f : 0));
@@ -310,13 +312,14 @@ void CharacterControl::DieMotherfucker(int16_t damage, std::string NicknameOfOwn
 
 Routine CharacterControl::dead() {
     isDead = true;
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     bool local = isLocal();
     if (gm) {
         // Only the local soldier's death spoils the match without deaths.
         if (local) gm->playerIsImmortal = false;
         ++gm->countOfDeads;
     }
+    raiseEvent(SoldierDied{this, local});
     if (playerData && playerData->nicknameAnime) playerData->nicknameAnime->Play("Disappear");
     if (Animator* a = bodyAnimator()) a->Play("idle", 2);
     StartCoroutine(bodyAfterFrame("Die", 2));
@@ -329,25 +332,24 @@ Routine CharacterControl::dead() {
     }
 
     if (gm) {
-        if (gm->Aim)
-            if (auto* sr = gm->Aim->GetComponent<SpriteRenderer>())
+        MatchHud* hud = MatchHud::inst();
+        if (hud && hud->Aim)
+            if (auto* sr = hud->Aim->GetComponent<SpriteRenderer>())
                 if (GameData* gd = GameData::inst()) sr->color = gd->aimStateIdle;
         if (QuestHooks::isActive(kQuestOfTheLastSeconds) && gm->curretTime < 30) {
             gm->countOfMobsKillsQuest3 = -7;
             gm->countOfPlayersKillsQuest3 = -4;
         }
-        if (gm->takeWeaponBtn) gm->takeWeaponBtn->SetActive(false);
-        if (gm->singleplay) {
-            gm->EndGame();
-            co_return;
-        }
+        if (hud && hud->takeWeaponBtn) hud->takeWeaponBtn->SetActive(false);
+        // The match manager ends a single-player match on this death.
+        if (gm->singleplay) co_return;
     }
     if (roomMode() == static_cast<int>(GameMode::PVE)) {
         // The death panel offers the revival for "£" + (countOfSpawnForMoney × 35 + 25); the revival itself
         // is the co-op respawn.
         co_return;
     }
-    if (gm) gm->PlaySound(gm->audioMoneyMiss);
+    if (MatchHud* hud = MatchHud::inst()) hud->PlaySound(hud->audioMoneyMiss);
     co_await WaitForSeconds{1};
     if (AudioSource* s = WeaponsReloadAS.get()) s->Stop();
     co_await WaitForSeconds{2};
@@ -359,14 +361,14 @@ Routine CharacterControl::dead() {
 
 Routine CharacterControl::RandomSpawn(int version) {
     float x = 0, y = 0;
-    SpawnMobs* sm = SpawnMobs::inst();
+    SpawnArea* sm = SpawnArea::inst();
     if ((version == 0 || version == 1) && !(sm && sm->hasMarkers())) {
         Log::Warning("CharacterControl: the arena has no spawn markers; spawning at (0, 0)");
     } else if (version == 0 || version == 1) {
-        GameObject* from = version == 0 ? SpawnMobs::pointX1() : SpawnMobs::pointX3();
-        GameObject* to = version == 0 ? SpawnMobs::pointX6() : SpawnMobs::pointX4();
-        auto mask = static_cast<uint32_t>(version == 0 ? SpawnMobs::layerMaskForSpawn
-                                                       : SpawnMobs::layerMaskForSpawnLightVersion);
+        GameObject* from = version == 0 ? SpawnArea::pointX1() : SpawnArea::pointX3();
+        GameObject* to = version == 0 ? SpawnArea::pointX6() : SpawnArea::pointX4();
+        auto mask = static_cast<uint32_t>(version == 0 ? SpawnArea::layerMaskForSpawn
+                                                       : SpawnArea::layerMaskForSpawnLightVersion);
         float y1 = sm->pointY1->transform().position().y;
         float y2 = sm->pointY2->transform().position().y;
         Random& rng = app().random();
@@ -375,7 +377,7 @@ Routine CharacterControl::RandomSpawn(int version) {
             y = rng.Range(y1, y2);
             if (!Physics2D::Raycast({x, y}, {0, 1}, kSpawnProbe, mask)) break;
             co_await WaitForSecondsRealtime{kSpawnPickEvery};
-            if (!(sm = SpawnMobs::inst()) || !sm->hasMarkers()) co_return;  // the arena went away
+            if (!(sm = SpawnArea::inst()) || !sm->hasMarkers()) co_return;  // the arena went away
         }
     }
     auto v = static_cast<uint8_t>(std::clamp(version, 0, 255));

@@ -1,9 +1,10 @@
 #include <cmath>
 
-#include "arena/CyclicSpace.hpp"
+#include "combat/CyclicSpace.hpp"
 #include "combat/CharacterControl.hpp"
+#include "core/LayerMasks.hpp"
 #include "core/GameData.hpp"
-#include "match/GameManager.hpp"
+#include "combat/MatchState.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/anim/ParticleSystem.hpp"
 #include "platform/engine/App.hpp"
@@ -25,7 +26,7 @@ constexpr Vector2 kUpperRight{1, 0.5f};
 constexpr Vector2 kLowerRight{1, -0.5f};
 constexpr Vector2 kLowerLeft{-1, -0.5f};
 
-constexpr uint32_t kEnemyLayerMask = 1u << 10;
+constexpr uint32_t kEnemyLayerMask = Layers::kEnemies;
 
 // Speed factor while firing, by weapon and character.
 float firingSpeedFactor(int gun, int character) {
@@ -86,7 +87,7 @@ void CharacterControl::pauseBodyEmitters(bool pause) {
 }
 
 bool CharacterControl::timeFrozenForMe() const {
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     return gm && gm->freezeTime && !OwnerOfFreeze;
 }
 
@@ -171,7 +172,7 @@ void CharacterControl::Start() {
     if (!isLocal()) return;
     startSkills();
     // A soldier outside a match (a bare template in a test scene) keeps the place it was put at.
-    if (GameManager::inst()) StartCoroutine(RandomSpawn(1));
+    if (MatchState::inst()) StartCoroutine(RandomSpawn(1));
 }
 
 void CharacterControl::beforeEdgeWrap() { pauseBodyEmitters(true); }

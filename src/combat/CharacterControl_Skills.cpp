@@ -1,7 +1,6 @@
 #include <cmath>
 #include <vector>
 
-#include "arena/TutorialManager.hpp"
 #include "audio/AudioSystem.hpp"
 #include "combat/BBfight.hpp"
 #include "combat/CameraAnimations.hpp"
@@ -9,7 +8,8 @@
 #include "combat/PlayerData.hpp"
 #include "core/NetMessages.hpp"
 #include "core/GameEnums.hpp"
-#include "match/GameManager.hpp"
+#include "combat/MatchState.hpp"
+#include "combat/TutorialSteps.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
@@ -57,10 +57,9 @@ float characterValue(const float (&table)[5], int character) {
 }
 
 // The freeze is the match's: it ends after its 3 s even when the caster leaves meanwhile.
-Routine freezeRoutine(Ref<GameManager> gm) {
+Routine freezeRoutine(Ref<Component> match, MatchState* m) {
     co_await WaitForSeconds{kFreezeSeconds};
-    GameManager* m = gm.get();
-    if (!m) co_return;
+    if (!match) co_return;
     // The clock stood still, so the music goes back by the freeze to stay on the match time.
     if (AudioSystem* audio = AudioSystem::inst()) audio->setMusicTime(audio->MusicTime() - kFreezeSeconds);
     if (GameObject* cam = GameObject::Find("Main Camera")) CameraAnimations::of(*cam)->Play("FreezeTimeOut", 0);
@@ -85,19 +84,18 @@ void CharacterControl::bindSkillCalls() {
 void CharacterControl::deserializeSkills(const FieldReader& f) {
     f.read("teleportAClip", teleportAClip);
     f.read("healthUpClip", healthUpClip);
-    Animator* fx = nullptr;
-    if (f.readComponent("teleportEffect", fx)) teleportEffect = fx;
+    f.read("teleportEffect", teleportEffect);
 }
 
 int CharacterControl::matchTutorStep() const {
-    TutorialManager* t = TutorialManager::inst();
+    TutorialSteps* t = TutorialSteps::inst();
     return t ? t->tutorStep : 0;
 }
 
 int CharacterControl::storedTutorialStep() const { return app().prefs().GetInt(kGameplayTutorial, 0); }
 
 bool CharacterControl::onTutorialMap() const {
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     return gm && gm->mapId == -1;
 }
 
@@ -211,19 +209,19 @@ void CharacterControl::TryToUseSkill() {
             StartCoroutine(TimeoutOfActivatedSkill(1, kInvisibilitySeconds));
             handleHistoryR = {0.45f, -0.5f};
             if (onTutorialMap() && matchTutorStep() == 6)
-                if (TutorialManager* t = TutorialManager::inst()) t->OnTutorOk();
+                if (TutorialSteps* t = TutorialSteps::inst()) t->OnTutorOk();
             break;
         case 2: {
             if (pView) pView->RPC(kFreezingTimeCall, RpcTarget::All);
             else FreezingTimeRPC();
             StartCoroutine(ReloadSkill(2, -1, false));
-            GameManager* gm = GameManager::inst();
+            MatchState* gm = MatchState::inst();
             if (gm && !gm->singleplay && gm->curretTime <= 5) GPGManager::GetTheAchiv(GPGManager::achivNoEnd);
             handleHistoryR = {0.45f, -0.5f};
             if (storedTutorialStep() == 1 && SaveSystem::sv().rang >= 30) {
-                if (TutorialManager* t = TutorialManager::inst()) t->TutorStep(4);
+                if (TutorialSteps* t = TutorialSteps::inst()) t->TutorStep(4);
                 app().prefs().SetInt(kGameplayTutorial, 2);
-                TutorialManager::SetAnalyticsTutorStep(13);
+                TutorialSteps::SetAnalyticsTutorStep(13);
             }
             break;
         }
@@ -342,7 +340,7 @@ void CharacterControl::FreezingTimeRPC() {
 
 Routine CharacterControl::FreezingTime() {
     OwnerOfFreeze = true;
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     if (!gm) co_return;
     bool everyoneExempt = roomMode() == static_cast<int>(GameMode::PVE);
     Vector3 at = transform().position();
@@ -356,7 +354,8 @@ Routine CharacterControl::FreezingTime() {
     gm->freezeTime = true;
     playCamera("FreezeTimeIn", 0);
     AudioSystem::MixTo(AudioSystem::Mood::FreezeTime, 1.5f);
-    gm->StartCoroutine(freezeRoutine(gm));
+    Component& match = gm->matchComponent();
+    match.StartCoroutine(freezeRoutine(&match, gm));
 }
 
 void CharacterControl::TeleportingRPC(int32_t multiply, bool backward) {
@@ -395,10 +394,10 @@ Routine CharacterControl::blowAtack() {
     if (pView) pView->RPC(kAtackOfPlayersCall, RpcTarget::All, static_cast<int32_t>(kBlowRandomAtack), false, true);
     else AtackOfPlayers_1(kBlowRandomAtack, false, true);
     if (matchTutorStep() == 6) {
-        if (GameManager* gm = GameManager::inst()) gm->freezeTime = false;
+        if (MatchState* gm = MatchState::inst()) gm->freezeTime = false;
         app().prefs().SetInt(kGameplayTutorial, 4);
-        TutorialManager::SetAnalyticsTutorStep(20);
-        if (TutorialManager* t = TutorialManager::inst()) t->TutorClose();
+        TutorialSteps::SetAnalyticsTutorStep(20);
+        if (TutorialSteps* t = TutorialSteps::inst()) t->TutorClose();
     }
     playCamera("idle", 3);
     co_await WaitForEndOfFrame{};
@@ -409,7 +408,7 @@ Routine CharacterControl::blowAtack() {
     BBfight* fight = BBfight::inst();
     atackIsDone = fight && fight->Action({p.x, p.y}, {5, 3}, damage, true, nick, 2, true, this);
     if (!fight) Log::Warning("CharacterControl: the arena has no BBfight; the blow hits nobody");
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     if (gm && gm->freezeTime) GPGManager::GetTheAchiv(GPGManager::achivAdvantage);
     isAtack = false;
 }

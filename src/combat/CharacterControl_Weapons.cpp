@@ -4,7 +4,10 @@
 #include "combat/PlayerData.hpp"
 #include "core/NetMessages.hpp"
 #include "core/GameData.hpp"
-#include "match/GameManager.hpp"
+#include "combat/MatchState.hpp"
+#include "platform/engine/Events.hpp"
+#include "combat/MatchHud.hpp"
+#include "combat/CombatEvents.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/anim/SpriteRenderer.hpp"
 #include "platform/audio/AudioClips.hpp"
@@ -30,12 +33,10 @@ void CharacterControl::bindWeaponCalls() {
 
 void CharacterControl::deserializeWeapons(const FieldReader& f) {
     f.read("gunsRecharge", gunsRecharge);
-    SpriteRenderer* sr = nullptr;
-    if (f.readComponent("secondWeaponFront", sr)) secondWeaponFront = sr;
-    if (f.readComponent("secondWeaponBack", sr)) secondWeaponBack = sr;
-    AudioSource* as = nullptr;
-    if (f.readComponent("WeaponsReloadAS", as)) WeaponsReloadAS = as;
-    if (f.readComponent("WeaponsImpactAS", as)) WeaponsImpactAS = as;
+    f.read("secondWeaponFront", secondWeaponFront);
+    f.read("secondWeaponBack", secondWeaponBack);
+    f.read("WeaponsReloadAS", WeaponsReloadAS);
+    f.read("WeaponsImpactAS", WeaponsImpactAS);
 }
 
 int16_t CharacterControl::magazineOf(int gun, int16_t previousMagazine, int16_t folderAmmo) {
@@ -114,11 +115,10 @@ void CharacterControl::ResetWeaponSlots() {
 void CharacterControl::applySwitchedGun(int gun, bool withAmmo) {
     plGuns[firstGunActive ? 0 : 1] = gun;
     maxAmmoPerMagazine = magazineOf(gun, maxAmmoPerMagazine, SaveSystem::sv().folderAmmo);
-    GameManager* gm = GameManager::inst();
     if (withAmmo) {
         activeAmmo() = maxAmmoPerMagazine;
         activeMaxAmmo() = reserveOf(gun, maxAmmoPerMagazine);
-        if (gm && gm->myCharacterControl == this) gm->UpdateAmmoUI();
+        raiseEvent(AmmoChanged{this});
     } else if ((gun == 3 || gun == 4) && activeAmmo() <= 0 && playerData) {
         size_t i = static_cast<size_t>(gun) - 1;
         if (i < playerData->gunsAnime.size() && playerData->gunsAnime[i]) playerData->gunsAnime[i]->Play("NoAmmo", 0);
@@ -131,7 +131,7 @@ void CharacterControl::applySwitchedGun(int gun, bool withAmmo) {
     scopeModificator = w ? scopeModificatorOf(static_cast<int>(w->weaponCategory)) : 0.0f;
     aimPosModificator = aimPosModificatorOf(gun);
     GoMayBeReload();
-    if (gm && gm->myCharacterControl == this) gm->UpdateAmmoUI();
+    raiseEvent(AmmoChanged{this});
 }
 
 void CharacterControl::stopReload() {
@@ -164,9 +164,10 @@ Routine CharacterControl::reloadWeapon() {
     if (plGun == 0) co_return;
     bool slotOne = firstGunActive;
     isReloading = true;
-    GameManager* gm = GameManager::inst();
-    if (gm && gm->myCharacterControl == this)
-        if (GameObject* b = gm->reloadWeaponBtn.get()) b->SetActive(false);
+    MatchState* gm = MatchState::inst();
+    MatchHud* hud = MatchHud::inst();
+    if (gm && hud && gm->myCharacterControl == this)
+        if (GameObject* b = hud->reloadWeaponBtn.get()) b->SetActive(false);
     int16_t& mag = slotOne ? ammoOneGun : ammoTwoGun;
     int16_t& reserve = slotOne ? maxAmmoOneGun : maxAmmoTwoGun;
     bool keep = mag > 0;  // a round left in the chamber stays on top of the new magazine
@@ -193,7 +194,7 @@ Routine CharacterControl::reloadWeapon() {
             // A reserve smaller than one magazine (or one not counted) still fills the magazine.
             if (reserve >= maxAmmoPerMagazine) reserve = static_cast<int16_t>(reserve - maxAmmoPerMagazine);
             mag = static_cast<int16_t>(maxAmmoPerMagazine + (keep ? 1 : 0));
-            if ((gm = GameManager::inst()) && gm->myCharacterControl == this) gm->UpdateAmmoUI();
+            raiseEvent(AmmoChanged{this});
         }
     }
     reloadFill = 1;
@@ -219,9 +220,10 @@ void CharacterControl::ReloadWeaponRPC() {
 }
 
 void CharacterControl::GoMayBeReload() {
-    GameManager* gm = GameManager::inst();
-    if (!gm || gm->myCharacterControl != this) return;
-    GameObject* btn = gm->reloadWeaponBtn.get();
+    MatchState* gm = MatchState::inst();
+    MatchHud* hud = MatchHud::inst();
+    if (!gm || !hud || gm->myCharacterControl != this) return;
+    GameObject* btn = hud->reloadWeaponBtn.get();
     if (!btn) return;
     int mag = activeAmmo();
     if (mag < 0 || gm->GameOver) mag = 9999;

@@ -1,6 +1,6 @@
 #include "combat/Entity.hpp"
 
-#include "arena/CyclicSpace.hpp"
+#include "combat/CyclicSpace.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/net/NetClient.hpp"

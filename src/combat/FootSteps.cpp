@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "match/GameManager.hpp"
+#include "combat/MatchState.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
@@ -16,8 +16,7 @@ void FootSteps::Deserialize(const FieldReader& f) {
     f.read("grassClips", grassClips);
     f.read("stoneClips", stoneClips);
     f.read("volumeScale", volumeScale);
-    AudioSource* s = nullptr;
-    if (f.readComponent("source", s)) source = s;
+    f.read("source", source);
 }
 
 void FootSteps::Awake() {
@@ -30,7 +29,7 @@ void FootSteps::Step() {
     AudioSource* s = source.get();
     if (!s) return;
     s->pitch = random_.Range(0.93f, 1.07f);
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     const auto& clips = gm && gm->mapId == kGrassMap ? grassClips : stoneClips;
     if (clips.empty()) return;
     // volumeScale waits for a per-shot volume on the sound source.

@@ -6,7 +6,9 @@
 #include "combat/CharacterControl.hpp"
 #include "core/NetMessages.hpp"
 #include "core/GameData.hpp"
-#include "match/GameManager.hpp"
+#include "combat/MatchState.hpp"
+#include "platform/engine/Events.hpp"
+#include "combat/CombatEvents.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
@@ -78,7 +80,7 @@ void PlayerData::Awake() {
         pView->registerCall(kUpdateMoneyCall, this, &PlayerData::UpdateMoney);
         pView->registerCall(kUpdateWeaponCall, this, &PlayerData::UpdateWeapon);
     }
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     if (isOwner()) {
         int chosen = SaveSystem::sv().character;
         if (gm && gm->mapId == -1) chosen = 1;
@@ -117,7 +119,7 @@ void PlayerData::findWeaponObjects() {
 }
 
 void PlayerData::Start() {
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     GameObject* group = gm && gm->tempGroup ? gm->tempGroup : GameObject::Find("Temp");
     GameData* gd = GameData::inst();
     GameObject* label = nullptr;
@@ -140,7 +142,7 @@ void PlayerData::Start() {
         setMoney(setMoneyValue);
         addToMatchList();
         showNickname();
-        if (gm) gm->RefreshTop(false);
+        raiseEvent(RankingChanged{false});
         return;
     }
 
@@ -231,18 +233,18 @@ void PlayerData::setMoney(int value) {
     if (!isOwner()) return;
     int16_t v = toShort(std::max(value, 0));
     money_ = v;
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     if (characterControl && pView && !(gm && gm->singleplay)) pView->RPC(kUpdateMoneyCall, RpcTarget::All, v);
-    if (gm && gm->myPlayerData == this) gm->moneyCounterTarget = v;
+    raiseEvent(MoneyChanged{this, v});
 }
 
 void PlayerData::UpdateMoney(int16_t value) {
     money_ = value;
-    if (GameManager* gm = GameManager::inst()) gm->RefreshTop(true);
+    raiseEvent(RankingChanged{true});
 }
 
 void PlayerData::addToMatchList() {
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     if (!gm) return;
     int id = pView ? pView->ViewID() : 0;
     for (PlayerData* p : gm->players) {
@@ -306,7 +308,7 @@ void PlayerData::SwitchGun(int gun, bool withAmmo, int lastGun) {
     bool five = cc->plGuns[0] == 5 || cc->plGuns[1] == 5;
     bool fifteen = cc->plGuns[0] == 15 || cc->plGuns[1] == 15;
     if (five && fifteen) GPGManager::GetTheAchiv(GPGManager::achivNiceSet);
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     if (gun == 15 && gm && gm->mapId == 14) GPGManager::GetTheAchiv(GPGManager::achivOutplay);
 }
 
@@ -314,7 +316,7 @@ void PlayerData::SwitchGun(int16_t gun, bool withAmmo, bool withAmmoMagazine) {
     SwitchGun(static_cast<int>(gun), withAmmo, -1);
     if (!withAmmoMagazine || !characterControl) return;
     characterControl->activeAmmo() = characterControl->maxAmmoPerMagazine;
-    if (GameManager* gm = GameManager::inst(); gm && gm->myCharacterControl == characterControl) gm->UpdateAmmoUI();
+    raiseEvent(AmmoChanged{characterControl});
 }
 
 void PlayerData::UpdateWeapon(int16_t newWeapon, int16_t lastWeapon, int16_t plGuns0, int16_t plGuns1) {
@@ -362,7 +364,7 @@ void PlayerData::SetActiveWeapons(int gun) {
 }
 
 bool PlayerData::HaveATeammate() const {
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     if (!gm) return false;
     int team = TeamID();
     for (PlayerData* p : gm->players)
@@ -376,7 +378,7 @@ void PlayerData::Update() {
     Vector3 p = transform().position();
     int facing = characterControl ? characterControl->facingRightInt : (transform().localScale().x < 0 ? -1 : 1);
     label->transform().setPosition({p.x + 0.05f * static_cast<float>(facing), p.y + 1.1257f, 0});
-    GameManager* gm = GameManager::inst();
+    MatchState* gm = MatchState::inst();
     PlayerData* me = gm ? gm->myPlayerData : nullptr;
     bool ally = me && me->TeamID() == TeamID();
     nicknameColor = ally ? kAllyLabelColor : kEnemyLabelColor;
@@ -419,7 +421,7 @@ void PlayerData::OnDisable() {
 }
 
 void PlayerData::OnDestroy() {
-    if (GameManager* gm = GameManager::inst()) {
+    if (MatchState* gm = MatchState::inst()) {
         std::erase(gm->players, this);
         if (gm->myPlayerData == this) gm->myPlayerData = nullptr;
         if (gm->myCharacterControl == characterControl && characterControl) gm->myCharacterControl = nullptr;

@@ -7,8 +7,7 @@
 namespace bw {
 
 void WeaponAnimation::Deserialize(const FieldReader& f) {
-    ParticleSystem* ps = nullptr;
-    if (f.readComponent("shellPS", ps)) shellPS = ps;
+    f.read("shellPS", shellPS);
 }
 
 void WeaponAnimation::PlayShellExtraction() {

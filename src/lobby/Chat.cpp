@@ -4,30 +4,26 @@
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/net/NetView.hpp"
+#include "progression/QuestCompleted.hpp"
 
 namespace bw {
 
 namespace {
 constexpr std::string_view kNewMessageCall = Calls::NewMessage;
-struct ChatState {
-    Chat* inst = nullptr;
-};
 }  // namespace
 
-Chat* Chat::inst() {
-    App* app = App::currentOrNull();
-    return app ? app->state<ChatState>().inst : nullptr;
-}
-
 void Chat::Awake() {
-    app().state<ChatState>().inst = this;
+    bindInstance(app(), *this, this);
+    onQuest_ = events<QuestCompleted>(app()).subscribe([this](const QuestCompleted& e) {
+        if (inst() == this) NewMessage(std::string(kQuestSystem), e.text);
+    });
     pView_ = gameObject().GetComponent<NetView>();
     if (pView_) pView_->registerCall(kNewMessageCall, this, &Chat::NewMessage);
 }
 
 void Chat::OnDestroy() {
-    auto& st = app().state<ChatState>();
-    if (st.inst == this) st.inst = nullptr;
+    onQuest_.reset();
+    unbindInstance(app(), this);
 }
 
 void Chat::SendMsg(const std::string& sender, const std::string& message, bool localEvent) {

@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "platform/engine/Component.hpp"
+#include "platform/engine/Events.hpp"
+#include "platform/engine/SceneSingleton.hpp"
 
 namespace bw {
 
@@ -11,7 +13,7 @@ class NetView;
 // The arena's chat. Lines come from players ("NewMessage" to everyone) and from the game itself on this
 // device only (players joining or leaving, quest completions). Headless the shown lines are kept, at most
 // four, oldest first; the typing field and the fading of lines come with the chat overlay.
-class Chat : public Component {
+class Chat : public Component, public SceneSingleton<Chat> {
 public:
     static constexpr std::string_view kQuestSystem = "Quest System";
     static constexpr size_t kMaxLines = 4;
@@ -21,7 +23,6 @@ public:
         std::string message;
     };
 
-    static Chat* inst();
     // Shows a line here only (a local event, or any quest line), or sends it to everyone in the room.
     static void SendMsg(const std::string& sender, const std::string& message, bool localEvent);
 
@@ -36,6 +37,7 @@ protected:
 
 private:
     NetView* pView_ = nullptr;
+    Subscription onQuest_;
     std::vector<Line> lines_;
 };
 

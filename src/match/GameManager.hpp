@@ -1,28 +1,30 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "audio/AudioSystem.hpp"
+#include "combat/MatchHud.hpp"
+#include "combat/MatchState.hpp"
 #include "platform/engine/Component.hpp"
-#include "platform/engine/Object.hpp"
-#include "platform/engine/Prefab.hpp"
+#include "platform/engine/Events.hpp"
+#include "platform/engine/SceneSingleton.hpp"
 #include "platform/ui/Color.hpp"
 
 namespace bw {
 
-class AudioSource;
 class CharacterControl;
-class PlayerData;
-class Joystick;
-class GameObject;
-class Shop;
 
-// The match manager of the current arena (one per arena scene, reached through inst()). This holds what the
-// soldier reads and writes during a fight; the match flow itself (clock, joining, leaving) grows here later.
-class GameManager : public Component, public MatchMusicFacts {
+// The match manager of the current arena (one per arena scene, reached through inst()). Split by concern as
+// the soldier is: the match state and clock (MatchState, read by combat), the interface objects and sounds
+// (MatchHud, read by combat), the interface read-outs fed by the soldier's events (GameManager_Interface.cpp)
+// and the buttons (GameManager_Buttons.cpp). The match flow itself (joining, leaving) grows here later.
+class GameManager : public Component,
+                    public MatchState,
+                    public MatchHud,
+                    public MatchMusicFacts,
+                    public SceneSingleton<GameManager> {
 public:
-    static GameManager* inst();
+    using SceneSingleton<GameManager>::inst;
 
     // What the music follows: single play by stage, the tutorial map by the tutorial; online its track sets
     // the match length.
@@ -30,54 +32,6 @@ public:
     bool isTutorialMap() const override { return mapId == -1; }
     void musicSetsMatchLength(float seconds) override { timeOfMatch = seconds; }
 
-    // Scene settings.
-    bool singleplay = false;
-    int mapId = 0;
-    std::string playerPrefabName = "Player";
-
-    // Match state.
-    bool GameOver = false;
-    bool playerIsImmortal = true;
-    bool freezeTime = false;
-    float timeOfMatch = 240;  // seconds; online the length of the chosen music track without its ending
-    float curretTime = 240;   // elapsed seconds in single play, remaining seconds online
-
-    std::vector<PlayerData*> players;  // in the order added
-    CharacterControl* myCharacterControl = nullptr;
-    PlayerData* myPlayerData = nullptr;
-
-    int countOfDeads = 0;
-    int countOfSpawnForMoney = 0;
-    int countOfMobsKillsQuest3 = 0;
-    int countOfPlayersKillsQuest3 = 0;
-
-    // Reconnection cache.
-    int16_t cachedMoney = 0;
-    int16_t cachedScore = 0;
-    int16_t cachedPlGun = 0;
-
-    // Templates and groups.
-    Prefab damageCount;
-    Prefab moneyCount;
-    Prefab bulletPref;
-    Prefab gaussBulletPref;
-    GameObject* tempGroup = nullptr;
-
-    Ref<Joystick> joystickLeft;
-    Ref<Joystick> joystickRight;
-
-    // Interface objects the soldier shows and hides (scene references; any may be missing).
-    Ref<GameObject> takeWeaponBtn;
-    Ref<GameObject> reloadWeaponBtn;
-    Ref<GameObject> veryFuncBtn;
-    Ref<GameObject> Aim;  // the aim marker
-    Ref<AudioSource> audioSource;  // the manager's own sounds (money up, money spent, ...)
-    std::string audioMoneyUp = "MoneyUp";
-    std::string audioMoneyInvestitation = "MoneyInvestitation";
-    std::string audioMoneyMiss = "MoneyMiss";
-    std::string audioBulletHitTarget = "BulletHitTarget";
-    std::string audioHealthUp = "HealthUp";
-    std::string audioClick = "Click";
     static constexpr int kHealPrice = 40;
     static constexpr int kHealAmount = 100;
 
@@ -115,14 +69,17 @@ public:
     void BuyHeal(CharacterControl& cc);
     // The top-players panel re-ranks (drawn by the scoreboard).
     void RefreshTop(bool animate);
-    // Plays one of the manager's sounds once.
-    void PlaySound(const std::string& clip);
 
+    Component& matchComponent() override { return *this; }
     void Deserialize(const FieldReader& f) override;
 
 protected:
     void Awake() override;
     void OnDestroy() override;
+
+private:
+    void subscribeInterface();
+    Subscription onAmmo_, onHealth_, onMoney_, onRanking_, onDeath_;
 };
 
 }  // namespace bw

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "core/LangSystem.hpp"
-#include "lobby/Chat.hpp"
+#include "platform/engine/Events.hpp"
+#include "progression/QuestCompleted.hpp"
 #include "progression/SaveSystem.hpp"
 
 namespace bw {
@@ -59,6 +60,9 @@ std::string QuestHooks::completedText(int quest) {
     return text;
 }
 
-void QuestHooks::announce(int quest) { Chat::SendMsg(std::string(Chat::kQuestSystem), completedText(quest), true); }
+void QuestHooks::announce(int quest) {
+    std::string text = completedText(quest);
+    raiseEvent(QuestCompleted{quest, text});
+}
 
 }  // namespace bw

@@ -51,10 +51,8 @@ void SaveSystem::Deserialize(const FieldReader& f) {
         else
             Log::Error("SaveSystem: rankingMMRPointsByLevel is empty; the default thresholds stay");
     }
-    ExFill* bar = nullptr;
-    if (f.readComponent("exFill1", bar)) exFill1 = bar;
-    bar = nullptr;
-    if (f.readComponent("exFill2", bar)) exFill2 = bar;
+    f.read("exFill1", exFill1);
+    f.read("exFill2", exFill2);
 }
 
 void SaveSystem::Awake() {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "arena/CyclicSpace.hpp"
-#include "arena/CyclicSpaceView.hpp"
+#include "combat/CyclicSpace.hpp"
+#include "combat/CyclicSpaceView.hpp"
 #include "combat/CameraAnimations.hpp"
 #include "combat/CameraFollow.hpp"
 #include "match/GameManager.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "arena/CyclicSpace.hpp"
-#include "arena/CyclicSpaceView.hpp"
+#include "combat/CyclicSpace.hpp"
+#include "combat/CyclicSpaceView.hpp"
 #include "platform/anim/SpriteRenderer.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/ComponentRegistry.hpp"

@@ -2,24 +2,18 @@
 #include <memory>
 #include <string>
 
-#include "arena/CyclicSpace.hpp"
+#include "combat/CyclicSpace.hpp"
 #include "combat/CharacterControl.hpp"
-#include "content/CombatComponents.hpp"
+#include "content/GameComponents.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/ComponentRegistry.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
-#include "platform/physics2d/Physics2DComponents.hpp"
 #include "platform/ui/Joystick.hpp"
-#include "platform/ui/UiComponents.hpp"
 
 namespace bw::test {
 
-inline void registerArenaComponents(ComponentRegistry& r) {
-    registerPhysics2DComponents(r);
-    registerCombatComponents(r);
-    registerUiComponents(r);
-}
+inline void registerArenaComponents(ComponentRegistry& r) { registerGameComponents(r); }
 
 inline AppConfig arenaConfig(std::string name) {
     AppConfig c;

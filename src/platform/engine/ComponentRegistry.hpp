@@ -4,17 +4,28 @@
 #include <string_view>
 
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/Log.hpp"
 
 namespace bw {
 
-// Component types by the names scene and prefab files use.
+// Component types by the names scene and prefab files use. Each folder registers its own types once; a
+// second registration of a name is a mistake (two types would claim one name in the files), so it is refused
+// and logged and the first stays.
 class ComponentRegistry {
 public:
     using Factory = Component* (*)(GameObject&);
 
     template <class T>
-    void add(std::string name) {
-        factories_[std::move(name)] = [](GameObject& g) -> Component* { return g.AddComponent<T>(); };
+    bool add(std::string name) {
+        auto [it, added] = factories_.try_emplace(std::move(name), nullptr);
+        if (!added) {
+            Log::Error("ComponentRegistry: the component type \"{}\" is registered already; the second registration "
+                       "is refused",
+                       it->first);
+            return false;
+        }
+        it->second = [](GameObject& g) -> Component* { return g.AddComponent<T>(); };
+        return true;
     }
     // nullptr for an unknown type name.
     Component* create(std::string_view typeName, GameObject& onto) const {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine/Math.hpp"
+#include "platform/engine/Object.hpp"
 #include "platform/engine/Prefab.hpp"
 
 namespace bw {
@@ -37,6 +38,9 @@ public:
     // A reference to a component T on the referenced object.
     template <class T>
     bool readComponent(std::string_view name, T*& out) const;
+    // A scene reference kept as a Ref: the object itself for Ref<GameObject>, else component T on it.
+    template <class T>
+    bool read(std::string_view name, Ref<T>& out) const;
 };
 
 }  // namespace bw

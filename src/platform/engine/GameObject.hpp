@@ -1,4 +1,5 @@
 #pragma once
+#include <type_traits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -117,6 +118,16 @@ bool FieldReader::readComponent(std::string_view name, T*& out) const {
     if (!read(name, o)) return false;
     out = o ? o->GetComponent<T>() : nullptr;
     return true;
+}
+
+template <class T>
+bool FieldReader::read(std::string_view name, Ref<T>& out) const {
+    T* p = nullptr;
+    bool found;
+    if constexpr (std::is_same_v<T, GameObject>) found = read(name, p);
+    else found = readComponent(name, p);
+    if (found) out = p;
+    return found;
 }
 
 }  // namespace bw

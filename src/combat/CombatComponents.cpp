@@ -1,21 +1,17 @@
-#include "content/CombatComponents.hpp"
+#include "combat/CombatComponents.hpp"
 
-#include "arena/CyclicSpace.hpp"
-#include "arena/Shop.hpp"
-#include "arena/SpawnMobs.hpp"
-#include "arena/TutorialManager.hpp"
 #include "combat/BBfight.hpp"
 #include "combat/Bullet.hpp"
 #include "combat/CameraAnimations.hpp"
+#include "combat/CameraFollow.hpp"
 #include "combat/CharacterControl.hpp"
+#include "combat/CyclicSpace.hpp"
+#include "combat/CyclicSpaceView.hpp"
+#include "combat/FootSteps.hpp"
 #include "combat/PlayerData.hpp"
+#include "combat/Shadow.hpp"
 #include "combat/TargetAI.hpp"
 #include "combat/WeaponAnimation.hpp"
-#include "lobby/Chat.hpp"
-#include "platform/anim/Animator.hpp"
-#include "platform/anim/ParticleSystem.hpp"
-#include "platform/anim/SpriteRenderer.hpp"
-#include "platform/audio/AudioSource.hpp"
 #include "platform/engine/ComponentRegistry.hpp"
 
 namespace bw {
@@ -29,14 +25,10 @@ void registerCombatComponents(ComponentRegistry& r) {
     r.add<CameraAnimations>("CameraAnimations");
     r.add<WeaponAnimation>("WeaponAnimation");
     r.add<CyclicSpace>("CyclicSpace");
-    r.add<SpawnMobs>("SpawnMobs");
-    r.add<TutorialManager>("TutorialManager");
-    r.add<Animator>("Animator");
-    r.add<ParticleSystem>("ParticleSystem");
-    r.add<SpriteRenderer>("SpriteRenderer");
-    r.add<AudioSource>("AudioSource");
-    r.add<Shop>("Shop");
-    r.add<Chat>("Chat");
+    r.add<CyclicSpaceView>("CyclicSpaceView");
+    r.add<CameraFollow>("CameraFollow");
+    r.add<Shadow>("Shadow");
+    r.add<FootSteps>("FootSteps");
 }
 
 }  // namespace bw

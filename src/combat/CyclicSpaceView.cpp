@@ -1,6 +1,6 @@
-#include "arena/CyclicSpaceView.hpp"
+#include "combat/CyclicSpaceView.hpp"
 
-#include "arena/CyclicSpace.hpp"
+#include "combat/CyclicSpace.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/FieldReader.hpp"
 #include "platform/render/Camera.hpp"

@@ -1,4 +1,4 @@
-#include "arena/CyclicSpace.hpp"
+#include "combat/CyclicSpace.hpp"
 
 #include "platform/engine/App.hpp"
 
@@ -16,10 +16,8 @@ CyclicSpace* CyclicSpace::Instance() {
 }
 
 void CyclicSpace::Deserialize(const FieldReader& f) {
-    GameObject* o = nullptr;
-    if (f.read("mapEdgeLeft", o)) mapEdgeLeft = o;
-    o = nullptr;
-    if (f.read("mapEdgeRight", o)) mapEdgeRight = o;
+    f.read("mapEdgeLeft", mapEdgeLeft);
+    f.read("mapEdgeRight", mapEdgeRight);
 }
 
 void CyclicSpace::Awake() {

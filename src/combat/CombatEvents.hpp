@@ -1,0 +1,39 @@
+#pragma once
+#include <cstdint>
+
+namespace bw {
+
+class CharacterControl;
+class PlayerData;
+
+// What a fight tells the folders above it (raised with raiseEvent, heard through events<E>(app)). The
+// interface and the match manager subscribe; combat never calls them.
+
+// The magazine or reserve of the soldier's weapon in hand changed (a shot, a reload, a weapon change).
+struct AmmoChanged {
+    CharacterControl* soldier = nullptr;
+};
+
+// The soldier's health or bonus health changed.
+struct HealthChanged {
+    CharacterControl* soldier = nullptr;
+};
+
+// A player's match money changed to `money`.
+struct MoneyChanged {
+    PlayerData* player = nullptr;
+    int16_t money = 0;
+};
+
+// Money, score or the set of players changed: the ranking of the players may have moved.
+struct RankingChanged {
+    bool animate = false;
+};
+
+// A soldier died; `local` when it is this device's own.
+struct SoldierDied {
+    CharacterControl* soldier = nullptr;
+    bool local = false;
+};
+
+}  // namespace bw

@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+
+#include "platform/engine/Object.hpp"
+#include "platform/engine/SceneSingleton.hpp"
+
+namespace bw {
+
+class AudioSource;
+class FieldReader;
+class GameObject;
+class Joystick;
+
+// The arena's interface objects a soldier shows, hides and colours itself, and the match's own sounds. The
+// match manager provides it (MatchHud::inst()); the read-outs the interface derives from a soldier's health
+// and ammunition are the manager's, fed by the soldier's events. Any reference may be missing.
+class MatchHud : public SceneSingleton<MatchHud> {
+public:
+    Ref<Joystick> joystickLeft;
+    Ref<Joystick> joystickRight;
+
+    Ref<GameObject> takeWeaponBtn;
+    Ref<GameObject> reloadWeaponBtn;
+    Ref<GameObject> veryFuncBtn;
+    Ref<GameObject> Aim;  // the aim marker
+    Ref<AudioSource> audioSource;  // the manager's own sounds (money up, money spent, ...)
+    std::string audioMoneyUp = "MoneyUp";
+    std::string audioMoneyInvestitation = "MoneyInvestitation";
+    std::string audioMoneyMiss = "MoneyMiss";
+    std::string audioBulletHitTarget = "BulletHitTarget";
+    std::string audioHealthUp = "HealthUp";
+    std::string audioClick = "Click";
+
+    // Plays one of the match's sounds once.
+    void PlaySound(const std::string& clip);
+
+protected:
+    MatchHud() = default;
+    ~MatchHud() = default;
+    void readHudFields(const FieldReader& f);
+};
+
+}  // namespace bw

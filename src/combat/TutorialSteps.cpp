@@ -1,0 +1,25 @@
+#include "combat/TutorialSteps.hpp"
+
+#include "platform/engine/App.hpp"
+#include "platform/prefs/Prefs.hpp"
+
+namespace bw {
+
+namespace {
+constexpr const char* kAnalyticsTutorStep = "AnalyticsTutorStep";
+}  // namespace
+
+void TutorialSteps::TutorStep(int step) {
+    if (step > kLastStep) return;
+    tutorStep = step;
+    closed = false;
+}
+
+void TutorialSteps::SetAnalyticsTutorStep(int tutorStep) {
+    App* app = App::currentOrNull();
+    if (!app) return;
+    Prefs& prefs = app->prefs();
+    if (prefs.GetInt(kAnalyticsTutorStep, 0) < tutorStep) prefs.SetInt(kAnalyticsTutorStep, tutorStep);
+}
+
+}  // namespace bw

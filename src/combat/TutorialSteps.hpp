@@ -1,0 +1,28 @@
+#pragma once
+#include "platform/engine/SceneSingleton.hpp"
+
+namespace bw {
+
+// The in-match tutorial's step counter, which the soldier's actions read and advance. The arena's tutorial
+// (arena/TutorialManager) provides it with its panel and the staging of each step; soldiers reach it through
+// TutorialSteps::inst(). Null outside the tutorial arena.
+class TutorialSteps : public SceneSingleton<TutorialSteps> {
+public:
+    static constexpr int kLastStep = 7;
+
+    int tutorStep = 0;    // 0..7; authored per arena
+    bool closed = false;  // the panel was closed
+
+    // Shows step `step`; steps above the last are ignored.
+    void TutorStep(int step);
+    void OnTutorOk() { TutorStep(tutorStep + 1); }
+    void TutorClose() { closed = true; }
+    // Records the highest tutorial step reached ("AnalyticsTutorStep").
+    static void SetAnalyticsTutorStep(int tutorStep);
+
+protected:
+    TutorialSteps() = default;
+    ~TutorialSteps() = default;
+};
+
+}  // namespace bw

@@ -1,0 +1,16 @@
+#include "core/CoreComponents.hpp"
+
+#include "core/GameData.hpp"
+#include "core/LangSystem.hpp"
+#include "core/SwitchLang.hpp"
+#include "platform/engine/ComponentRegistry.hpp"
+
+namespace bw {
+
+void registerCoreComponents(ComponentRegistry& r) {
+    r.add<GameData>("GameData");
+    r.add<LangSystem>("LangSystem");
+    r.add<SwitchLang>("SwitchLang");
+}
+
+}  // namespace bw

@@ -1,0 +1,12 @@
+#include "frontend/FrontendComponents.hpp"
+
+#include "frontend/TextMainMenu.hpp"
+#include "platform/engine/ComponentRegistry.hpp"
+
+namespace bw {
+
+void registerFrontendComponents(ComponentRegistry& r) {
+    r.add<TextMainMenu>("TextMainMenu");
+}
+
+}  // namespace bw

@@ -1,0 +1,26 @@
+#include "platform/PlatformComponents.hpp"
+
+#include "platform/anim/Animator.hpp"
+#include "platform/anim/ParticleSystem.hpp"
+#include "platform/anim/SpriteRenderer.hpp"
+#include "platform/audio/AudioSource.hpp"
+#include "platform/engine/ComponentRegistry.hpp"
+#include "platform/net/NetView.hpp"
+#include "platform/physics2d/Physics2DComponents.hpp"
+#include "platform/render/Camera.hpp"
+#include "platform/ui/UiComponents.hpp"
+
+namespace bw {
+
+void registerPlatformComponents(ComponentRegistry& r) {
+    registerPhysics2DComponents(r);
+    registerUiComponents(r);
+    r.add<Animator>("Animator");
+    r.add<ParticleSystem>("ParticleSystem");
+    r.add<SpriteRenderer>("SpriteRenderer");
+    r.add<AudioSource>("AudioSource");
+    r.add<Camera>("Camera");
+    r.add<NetView>("NetView");
+}
+
+}  // namespace bw
