@@ -1,9 +1,8 @@
 #include "progression/PlayerPrefsSafe.hpp"
 
-#include <openssl/evp.h>
-
 #include <optional>
 
+#include "platform/crypto/Sha256.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/prefs/Prefs.hpp"
@@ -53,13 +52,9 @@ std::optional<std::string> decodeChecked(std::string_view s) {
 }  // namespace
 
 std::string PlayerPrefsSafe::StringHash(std::string_view x) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int n = 0;
-    if (EVP_Digest(x.data(), x.size(), digest, &n, EVP_sha256(), nullptr) != 1) {
-        Log::Error("SHA-256 digest failed");
-        return std::string(64, '0');
-    }
-    return toHex(digest, n);
+    std::optional<Sha256Digest> digest = sha256(x);
+    if (!digest) return std::string(64, '0');
+    return toHex(digest->data(), digest->size());
 }
 
 int32_t PlayerPrefsSafe::IntHash(int32_t x) {

@@ -1,0 +1,21 @@
+# Run as a build step (cmake -DSRC=<src dir> -P this file): the game folders reach third-party libraries only
+# through src/platform/. Their headers sit on the system include path, so include roots cannot keep them out;
+# this looks for them instead and fails the build.
+file(GLOB game_folders LIST_DIRECTORIES true ${SRC}/*)
+set(found "")
+foreach(folder ${game_folders})
+  get_filename_component(name ${folder} NAME)
+  if(NOT IS_DIRECTORY ${folder} OR name STREQUAL "platform")
+    continue()
+  endif()
+  file(GLOB_RECURSE files ${folder}/*.cpp ${folder}/*.hpp)
+  foreach(f ${files})
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](openssl|sqlite3|box2d|enet|unicode|SDL|spdlog)[/.]")
+    foreach(line ${lines})
+      string(APPEND found "\n  ${f}: ${line}")
+    endforeach()
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "third-party libraries are reached through src/platform/ only:${found}")
+endif()
