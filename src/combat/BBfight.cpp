@@ -4,6 +4,7 @@
 
 #include "combat/CharacterControl.hpp"
 #include "combat/Entity.hpp"
+#include "core/RoomMode.hpp"
 #include "core/LayerMasks.hpp"
 #include "core/GameEnums.hpp"
 #include "core/NetMessages.hpp"
@@ -26,11 +27,7 @@ struct BBfightState {
 using Layers::kEnemies;
 using Layers::kSoldiers;
 
-bool pveRoom(App& app) {
-    NetRoom* room = NetClient::of(app).CurrentRoom();
-    int32_t mode = 0;
-    return room && room->CustomProperties().tryGet(RoomProps::mode, mode) && mode == static_cast<int32_t>(GameMode::PVE);
-}
+bool pveRoom(App& app) { return roomMode(app) == GameMode::PVE; }
 
 bool allyOf(const Entity& e, const CharacterControl* caster) { return caster && e.TeamID() == caster->TeamID(); }
 

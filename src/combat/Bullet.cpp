@@ -7,6 +7,7 @@
 #include "combat/CyclicSpace.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/Entity.hpp"
+#include "core/RoomMode.hpp"
 #include "core/LayerMasks.hpp"
 #include "core/GameData.hpp"
 #include "core/GameEnums.hpp"
@@ -91,12 +92,7 @@ void Bullet::Start() {
     isGaussBullet = bulletSpeed >= kGaussSpeed;
     idOfAtack = bulletType == kBlue ? 3 : 1;
 
-    bool pve = false;
-    const NetClient& client = NetClient::of(app());
-    if (NetRoom* room = client.CurrentRoom()) {
-        int32_t mode = 0;
-        if (room->CustomProperties().tryGet(RoomProps::mode, mode)) pve = mode == static_cast<int32_t>(GameMode::PVE);
-    }
+    bool pve = roomMode(app()) == GameMode::PVE;
     MatchState* gm = MatchState::inst();
     Masks m = masksFor(pve, startsWithMob(NicknameOfOwnerHit), gm && gm->singleplay);
     layerMask = m.flight;

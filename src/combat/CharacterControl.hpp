@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "combat/Entity.hpp"
+#include "core/RoomMode.hpp"
 #include "core/LayerMasks.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Math.hpp"
@@ -343,8 +344,6 @@ public:
 
     // The body collider: off while dead and during spawn protection.
     Collider2D* coll() const;
-    // The match's mode from the room (a GameMode value), Offline outside a room.
-    int roomMode() const;
     // The in-match shop's price of a weapon id, 0 when it has none.
     static int priceOfWeapon(int gun);
 

@@ -5,6 +5,7 @@
 #include "combat/CameraFollow.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/PlayerData.hpp"
+#include "core/RoomMode.hpp"
 #include "core/GameData.hpp"
 #include "core/GameEnums.hpp"
 #include "core/NetMessages.hpp"
@@ -88,13 +89,6 @@ void CharacterControl::setHP(int value) {
 }
 
 Collider2D* CharacterControl::coll() const { return gameObject().GetComponent<Collider2D>(); }
-
-int CharacterControl::roomMode() const {
-    NetRoom* room = NetClient::of(app()).CurrentRoom();
-    int32_t mode = static_cast<int32_t>(GameMode::Offline);
-    if (room) room->CustomProperties().tryGet(RoomProps::mode, mode);
-    return mode;
-}
 
 int CharacterControl::priceOfWeapon(int gun) {
     WeaponPrices* shop = WeaponPrices::inst();
@@ -286,7 +280,7 @@ void CharacterControl::DieMotherfucker(int16_t damage, std::string NicknameOfOwn
             }
         if (killer) {
             killer->setScore(toShort(killer->Score() + victimMoney / 60 + 10));
-            bool wingman = roomMode() == static_cast<int>(GameMode::Wingman);
+            bool wingman = roomMode(app()) == GameMode::Wingman;
             killer->setMoney(killer->Money() + (wingman ? drop / 2 : drop));
         }
     }
@@ -344,7 +338,7 @@ Routine CharacterControl::dead() {
         // The match manager ends a single-player match on this death.
         if (gm->singleplay) co_return;
     }
-    if (roomMode() == static_cast<int>(GameMode::PVE)) {
+    if (roomMode(app()) == GameMode::PVE) {
         // The death panel offers the revival for "£" + (countOfSpawnForMoney × 35 + 25); the revival itself
         // is the co-op respawn.
         co_return;

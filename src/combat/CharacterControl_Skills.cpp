@@ -7,6 +7,7 @@
 #include "combat/CharacterControl.hpp"
 #include "combat/PlayerData.hpp"
 #include "core/NetMessages.hpp"
+#include "core/RoomMode.hpp"
 #include "core/GameEnums.hpp"
 #include "combat/MatchState.hpp"
 #include "combat/TutorialSteps.hpp"
@@ -342,7 +343,7 @@ Routine CharacterControl::FreezingTime() {
     OwnerOfFreeze = true;
     MatchState* gm = MatchState::inst();
     if (!gm) co_return;
-    bool everyoneExempt = roomMode() == static_cast<int>(GameMode::PVE);
+    bool everyoneExempt = roomMode(app()) == GameMode::PVE;
     Vector3 at = transform().position();
     int team = TeamID();
     for (PlayerData* pd : gm->players) {

@@ -7,7 +7,6 @@
 namespace bw {
 
 class AudioSource;
-class FieldReader;
 class GameObject;
 class Joystick;
 
@@ -37,7 +36,6 @@ public:
 protected:
     MatchHud() = default;
     ~MatchHud() = default;
-    void readHudFields(const FieldReader& f);
 };
 
 }  // namespace bw

@@ -10,7 +10,6 @@ namespace bw {
 
 class CharacterControl;
 class Component;
-class FieldReader;
 class GameObject;
 class PlayerData;
 
@@ -59,7 +58,6 @@ public:
 protected:
     MatchState() = default;
     ~MatchState() = default;
-    void readMatchSettings(const FieldReader& f);
 };
 
 }  // namespace bw

@@ -20,6 +20,7 @@ Log::Log(std::string appName, bool echo, size_t capacity)
 void Log::write(LogLevel level, std::string_view text) {
     if (lines_.size() >= capacity_) lines_.pop_front();
     lines_.push_back({level, std::string(text)});
+    if (forward_) forward_(level, text);
     if (!echo_) return;
     switch (level) {
         case LogLevel::Info: sink_->info("{}", text); break;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,13 +21,27 @@ struct LogLine {
     std::string text;
 };
 
-// One App's log. Lines are kept (the newest `capacity`) so tests can assert them, and echoed to stderr
-// through spdlog unless the App is quiet. The static calls write to the current App's log.
+// The one log facility: an App's log, or a log of its own (the room service, which runs outside any App).
+// Lines are kept (the newest `capacity`) so tests can assert them, and echoed to stderr through spdlog unless
+// quiet. The static calls write to the current App's log; the instance calls to this one.
 class Log {
 public:
+    using Level = LogLevel;
+    using Line = LogLine;
+
     explicit Log(std::string appName, bool echo = true, size_t capacity = 20000);
 
     void write(LogLevel level, std::string_view text);
+    template <class... A>
+    void info(fmt::format_string<A...> f, A&&... a) { write(LogLevel::Info, fmt::format(f, std::forward<A>(a)...)); }
+    template <class... A>
+    void warning(fmt::format_string<A...> f, A&&... a) {
+        write(LogLevel::Warning, fmt::format(f, std::forward<A>(a)...));
+    }
+    template <class... A>
+    void error(fmt::format_string<A...> f, A&&... a) { write(LogLevel::Error, fmt::format(f, std::forward<A>(a)...)); }
+    // Also hands every line to `forward` (the offline room writes into its App's log).
+    void setSink(std::function<void(LogLevel, std::string_view)> forward) { forward_ = std::move(forward); }
     const std::deque<LogLine>& lines() const { return lines_; }
     bool contains(std::string_view fragment) const;
     size_t count(std::string_view fragment) const;
@@ -56,6 +71,7 @@ private:
     size_t capacity_;
     std::deque<LogLine> lines_;
     std::shared_ptr<spdlog::logger> sink_;  // stderr: standard output carries traces
+    std::function<void(LogLevel, std::string_view)> forward_;
 };
 
 }  // namespace bw

@@ -19,12 +19,7 @@ public:
         : app_(app),
           clock_([&app] { return app.time().realtimeSinceStartup; }),
           core_(clock_, *this, RoomCoreSettings{.name = "offline", .region = "offline"}) {
-        core_.log().setSink([this](NetLog::Level level, std::string_view text) {
-            app_.log().write(level == NetLog::Level::Info      ? LogLevel::Info
-                             : level == NetLog::Level::Warning ? LogLevel::Warning
-                                                               : LogLevel::Error,
-                             text);
-        });
+        core_.log().setSink([this](LogLevel level, std::string_view text) { app_.log().write(level, text); });
         core_.peerConnected(kPeer);
         TransportEvent up;
         up.kind = TransportEvent::Kind::Connected;
