@@ -16,7 +16,6 @@ namespace bw {
 namespace {
 
 struct LangSystemState {
-    Ref<LangSystem> inst;
     lang lng;
     bool loaded = false;
     std::string loadedLanguage{LangSystem::kDefaultLanguage};
@@ -45,11 +44,6 @@ bool readFile(const std::filesystem::path& path, std::string& out) {
 }
 
 }  // namespace
-
-LangSystem* LangSystem::inst() {
-    App* app = App::currentOrNull();
-    return app ? app->state<LangSystemState>().inst.get() : nullptr;
-}
 
 const lang& LangSystem::lng() {
     App& app = App::current();
@@ -88,12 +82,11 @@ std::string LangSystem::ChooseLanguage(App& app) {
 }
 
 void LangSystem::Awake() {
-    auto& s = app().state<LangSystemState>();
-    if (s.inst) {
+    if (inst()) {
         Destroy(&gameObject());
         return;
     }
-    s.inst = this;
+    bindInstance(app(), *this, this);
     DontDestroyOnLoad(&gameObject());
     app().prefs().SetString(kLanguageKey, ChooseLanguage(app()));
     LangLoad();

@@ -5,6 +5,7 @@
 
 #include "core/Lang.hpp"
 #include "platform/engine/Component.hpp"
+#include "platform/engine/SceneSingleton.hpp"
 #include "platform/ui/Notification.hpp"
 
 namespace bw {
@@ -18,13 +19,12 @@ class App;
 //
 // Whatever the files hold, every field has a text: a key missing from a file, a file that cannot be read or
 // is not JSON, or a stored language we do not ship, all log a line and show the en-US text.
-class LangSystem : public Component {
+class LangSystem : public Component, public SceneSingleton<LangSystem> {
 public:
     static constexpr std::string_view kLanguageKey = "Language";
     static constexpr std::string_view kDefaultLanguage = "en-US";
     static constexpr std::array<std::string_view, 2> kLanguages = {"en-US", "ru-RU"};
 
-    static LangSystem* inst();
     // The record. Read before any language system loaded one (an arena started on its own), it loads the
     // stored or the device's language first, so no screen is ever without words.
     static const lang& lng();

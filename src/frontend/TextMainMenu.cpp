@@ -17,10 +17,6 @@ namespace bw {
 
 namespace {
 
-struct TextMainMenuState {
-    Ref<TextMainMenu> inst;
-};
-
 // Labels that show one text as it is (with a suffix where the menu adds one).
 struct PlainLabel {
     std::string_view field;
@@ -93,11 +89,6 @@ bool russian() { return LangSystem::LoadedLanguage() == "ru-RU"; }
 
 }  // namespace
 
-TextMainMenu* TextMainMenu::inst() {
-    App* app = App::currentOrNull();
-    return app ? app->state<TextMainMenuState>().inst.get() : nullptr;
-}
-
 void TextMainMenu::Deserialize(const FieldReader& f) {
     labels_.assign(std::size(kPlainLabels), nullptr);
     for (size_t i = 0; i < std::size(kPlainLabels); ++i) readLabel(f, kPlainLabels[i].field, labels_[i]);
@@ -112,7 +103,7 @@ void TextMainMenu::Deserialize(const FieldReader& f) {
     readLabel(f, "btc", btc_);
 }
 
-void TextMainMenu::Awake() { app().state<TextMainMenuState>().inst = this; }
+void TextMainMenu::Awake() { bindInstance(app(), *this, this); }
 
 void TextMainMenu::OnEnable() {
     langListener_ = LangSystem::LangLoaded().AddListener([this] {
@@ -133,10 +124,7 @@ void TextMainMenu::OnDisable() {
     SaveSystem::hooks().refreshMainMenu = nullptr;
 }
 
-void TextMainMenu::OnDestroy() {
-    auto& s = app().state<TextMainMenuState>();
-    if (s.inst == this) s.inst = nullptr;
-}
+void TextMainMenu::OnDestroy() { unbindInstance(app(), this); }
 
 std::string TextMainMenu::LevelLine(int level) {
     const lang& l = LangSystem::lng();

@@ -4,6 +4,7 @@
 
 #include "platform/engine/Component.hpp"
 #include "platform/engine/Object.hpp"
+#include "platform/engine/SceneSingleton.hpp"
 
 namespace bw {
 
@@ -13,10 +14,8 @@ class Text;
 // and premium currency. Labels are authored as references by the names of the texts they show
 // ("quickStart", "fuckGoBack3", "qualityNames": [...]); a label the menu does not have is skipped.
 // Refills whenever a language is loaded while it is on screen.
-class TextMainMenu : public Component {
+class TextMainMenu : public Component, public SceneSingleton<TextMainMenu> {
 public:
-    static TextMainMenu* inst();
-
     void updLang();
     void UpdateMoney();
 
