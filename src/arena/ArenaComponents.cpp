@@ -8,9 +8,7 @@
 namespace bw {
 
 void registerArenaComponents(ComponentRegistry& r) {
-    r.add<SpawnMobs>("SpawnMobs");
-    r.add<TutorialManager>("TutorialManager");
-    r.add<Shop>("Shop");
+    r.addAll<SpawnMobs, TutorialManager, Shop>({"SpawnMobs", "TutorialManager", "Shop"});
 }
 
 }  // namespace bw

@@ -10,8 +10,7 @@ namespace bw {
 
 void SpawnMobs::Deserialize(const FieldReader& f) {
     for (size_t i = 0; i < upointX.size(); ++i) f.read("upointX" + std::to_string(i + 1), upointX[i]);
-    f.read("pointY1", pointY1);
-    f.read("pointY2", pointY2);
+    BW_READ_FIELDS(f, pointY1, pointY2);
 }
 
 void SpawnMobs::Awake() {

@@ -4,14 +4,12 @@
 
 #include "combat/CharacterControl.hpp"
 #include "combat/Entity.hpp"
+#include "combat/Hits.hpp"
 #include "core/RoomMode.hpp"
 #include "core/LayerMasks.hpp"
 #include "core/GameEnums.hpp"
-#include "core/NetMessages.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
-#include "platform/net/NetClient.hpp"
-#include "platform/net/NetRoom.hpp"
 #include "platform/net/NetView.hpp"
 #include "platform/physics2d/Collider2D.hpp"
 #include "platform/physics2d/Physics2D.hpp"
@@ -20,10 +18,6 @@ namespace bw {
 
 namespace {
 
-struct BBfightState {
-    Ref<BBfight> instance;
-};
-
 using Layers::kEnemies;
 using Layers::kSoldiers;
 
@@ -31,23 +25,11 @@ bool pveRoom(App& app) { return roomMode(app) == GameMode::PVE; }
 
 bool allyOf(const Entity& e, const CharacterControl* caster) { return caster && e.TeamID() == caster->TeamID(); }
 
-void hit(Entity& victim, int16_t damage, const std::string& nickname, uint8_t kind, bool critical) {
-    if (victim.pView) victim.pView->RPC(Calls::Hit, RpcTarget::All, damage, nickname, kind, critical);
-}
-
 }  // namespace
 
-BBfight* BBfight::inst() {
-    App* app = App::currentOrNull();
-    return app ? app->state<BBfightState>().instance.get() : nullptr;
-}
+void BBfight::Awake() { bindInstance(app(), *this, this); }
 
-void BBfight::Awake() { app().state<BBfightState>().instance = this; }
-
-void BBfight::OnDestroy() {
-    auto& st = app().state<BBfightState>();
-    if (st.instance.get() == this) st.instance.reset();
-}
+void BBfight::OnDestroy() { unbindInstance(app(), this); }
 
 bool BBfight::Action(Vector2 point, Vector2 size, int16_t damage, bool allTargets, const std::string& NicknameOfOwnerHit,
                      uint8_t IDofAtack, bool isCritical, const CharacterControl* caster) {
@@ -59,12 +41,12 @@ bool BBfight::Action(Vector2 point, Vector2 size, int16_t damage, bool allTarget
     if (allTargets) {
         for (Collider2D* c : found_) {
             Entity* e = c ? c->gameObject().GetComponentInParent<Entity>() : nullptr;
-            if (e && !allyOf(*e, caster)) hit(*e, damage, NicknameOfOwnerHit, IDofAtack, isCritical);
+            if (e && !allyOf(*e, caster)) Hits::send(*e, damage, NicknameOfOwnerHit, IDofAtack, isCritical);
         }
         return found_.size() > 1;
     }
     Entity* target = nearTarget({point.x, point.y, 0}, found_, caster);
-    if (target) hit(*target, damage, NicknameOfOwnerHit, IDofAtack, isCritical);
+    if (target) Hits::send(*target, damage, NicknameOfOwnerHit, IDofAtack, isCritical);
     return target != nullptr;
 }
 

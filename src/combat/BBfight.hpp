@@ -5,6 +5,7 @@
 
 #include "platform/engine/Component.hpp"
 #include "platform/engine/Math.hpp"
+#include "platform/engine/SceneSingleton.hpp"
 
 namespace bw {
 
@@ -14,9 +15,8 @@ class Entity;
 
 // Resolves punches and area blows. They are decided on the attacker's device alone, which sends "Hit" to
 // every peer for each victim. One per arena.
-class BBfight : public Component {
+class BBfight : public Component, public SceneSingleton<BBfight> {
 public:
-    static BBfight* inst();  // the current App's, or nullptr
 
     // Hits around `point` inside a horizontal capsule of `size`: every non-ally in it (`allTargets`), or only
     // the nearest. True when something was hit (with all targets: when more than one collider was found).

@@ -7,6 +7,7 @@
 #include "combat/CyclicSpace.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/Entity.hpp"
+#include "combat/Hits.hpp"
 #include "core/RoomMode.hpp"
 #include "core/LayerMasks.hpp"
 #include "core/GameData.hpp"
@@ -39,7 +40,6 @@ using Layers::kCriticalZones;
 using Layers::kEnemies;
 using Layers::kSoldiers;
 
-constexpr std::string_view kHitCall = Calls::Hit;
 constexpr float kSparkLife = 0.5f;
 constexpr int kShadowStrikeQuest = 2;  // the daily quest of a critical hit with the invisible character
 constexpr int kManyTargets = 9;       // hits of one bullet that earn the achievement
@@ -187,50 +187,14 @@ void Bullet::CheckHits(float length) {
     GameObject* last = nullptr;
     for (size_t i = 0; i < n; ++i) {
         const RaycastHit2D hit = hits_[i];
-        GameObject* obj = hit.gameObject;
-        if (!obj) continue;
-        bool p = canPierce();
+        if (!hit.gameObject) continue;
+        Impact impact = detect(hit);
+        if (impact.kind == Impact::Kind::Ally) continue;
         ++hitedCount;
-        Entity* struck = nullptr;
-
-        if (obj->CompareTag("Bot") || obj->CompareTag("Player")) {
-            Entity* e = obj->GetComponentInParent<Entity>();
-            bool self = obj == shooter;
-            if (!self) {
-                if (e && e->TeamID() == teamID) {
-                    --hitedCount;
-                    continue;
-                }
-                bool soldier = obj->CompareTag("Player");
-                if (e && e->Armored() && (soldier || !isGaussBullet)) {
-                    if (bulletType != kRed) damage = truncated(damage, 0.75f);
-                    p = false;
-                }
-                criticalZone(length);
-                if (decidesHits_ && e) sendHit(*e);
-                if (soldier && e) questHook();
-            }
-            struck = e;
-        } else if (obj->CompareTag("Objects")) {
-            p = false;
-        } else if (obj->CompareTag("BulletDeath")) {
-            p = false;
-        } else if (obj->CompareTag("WallForBullets")) {
-            GameObject* parent = obj->parent();
-            if (parent && parent->name == "Shield" && parent->activeInHierarchy()) shieldImpact(*parent);
-        }
+        bool goOn = decide(impact, length);
+        apply(impact);
         counted = true;
-        last = obj;
-
-        // A hand-aimed shot that lands steers the next self-aim onto what it hit.
-        if (struck && ownedByLocalSoldier() && !SaveSystem::sv().advancedControl)
-            if (auto* cc = shooter ? shooter->GetComponent<CharacterControl>() : nullptr)
-                if (Joystick* r = cc->joystickRight.get(); r && !r->PointerAlwaysHasBeenInDeadZone())
-                    cc->CheckTarget(struck, false);
-
-        spark(hit.point);
-
-        bool goOn = hitedCount <= 2 ? p : (p && isGaussBullet);
+        last = impact.object;
         if (!goOn) {
             pierces = false;
             break;
@@ -248,18 +212,64 @@ void Bullet::CheckHits(float length) {
     }
 }
 
+Bullet::Impact Bullet::detect(const RaycastHit2D& hit) const {
+    Impact im;
+    im.object = hit.gameObject;
+    im.point = hit.point;
+    GameObject& obj = *hit.gameObject;
+    if (obj.CompareTag("Bot") || obj.CompareTag("Player")) {
+        im.fighter = obj.GetComponentInParent<Entity>();
+        im.soldier = obj.CompareTag("Player");
+        if (&obj == ownerBullet.get()) im.kind = Impact::Kind::Shooter;
+        else if (im.fighter && im.fighter->TeamID() == teamID) im.kind = Impact::Kind::Ally;
+        else im.kind = Impact::Kind::Fighter;
+    } else if (obj.CompareTag("Objects") || obj.CompareTag("BulletDeath")) {
+        im.kind = Impact::Kind::Solid;
+    } else if (obj.CompareTag("WallForBullets")) {
+        GameObject* parent = obj.parent();
+        if (parent && parent->name == "Shield" && parent->activeInHierarchy()) im.shield = parent;
+    }
+    return im;
+}
+
+bool Bullet::decide(const Impact& im, float length) {
+    bool pierce = canPierce();
+    if (im.kind == Impact::Kind::Solid) pierce = false;
+    if (im.kind == Impact::Kind::Fighter) {
+        Entity* e = im.fighter;
+        if (e && e->Armored() && (im.soldier || !isGaussBullet)) {
+            damage = Hits::throughArmour(damage, bulletType == kRed);
+            pierce = false;
+        }
+        criticalZone(length);
+    }
+    return hitedCount <= 2 ? pierce : (pierce && isGaussBullet);
+}
+
+void Bullet::apply(const Impact& im) {
+    if (im.kind == Impact::Kind::Fighter && im.fighter) {
+        if (decidesHits_) Hits::send(*im.fighter, damage, NicknameOfOwnerHit, idOfAtack, isCritical);
+        if (im.soldier) questHook();
+    }
+    if (im.shield) shieldImpact(*im.shield);
+
+    // A hand-aimed shot that lands steers the next self-aim onto what it hit.
+    bool struck = im.kind == Impact::Kind::Fighter || im.kind == Impact::Kind::Shooter;
+    if (struck && im.fighter && ownedByLocalSoldier() && !SaveSystem::sv().advancedControl)
+        if (auto* cc = ownerBullet ? ownerBullet->GetComponent<CharacterControl>() : nullptr)
+            if (Joystick* r = cc->joystickRight.get(); r && !r->PointerAlwaysHasBeenInDeadZone())
+                cc->CheckTarget(im.fighter, false);
+
+    spark(im.point);
+}
+
 void Bullet::criticalZone(float length) {
     Vector3 p = moved_ ? position_ : transform().position();
     RaycastHit2D zone = Physics2D::Raycast({p.x, p.y}, {-direction.x, -direction.y}, length, kCriticalZones);
     if (zone && !isCritical) {
         isCritical = true;
-        damage = RoundToInt<int16_t>(static_cast<double>(damage) * 1.5);
+        damage = Hits::critical(damage);
     }
-}
-
-void Bullet::sendHit(Entity& victim) const {
-    if (!victim.pView) return;
-    victim.pView->RPC(kHitCall, RpcTarget::All, damage, NicknameOfOwnerHit, idOfAtack, isCritical);
 }
 
 void Bullet::spark(Vector2 point) {

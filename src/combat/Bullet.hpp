@@ -61,14 +61,26 @@ protected:
 
 private:
     struct Flight;
+    // What one hit of a cast is to this bullet.
+    struct Impact {
+        enum class Kind : uint8_t { Other, Shooter, Ally, Fighter, Solid } kind = Kind::Other;
+        GameObject* object = nullptr;
+        Entity* fighter = nullptr;  // a soldier or an enemy (its body may lack one)
+        bool soldier = false;
+        GameObject* shield = nullptr;  // a raised shield whose wall it met
+        Vector2 point{};
+    };
     // One frame of this bullet's flight; its new position is kept in `position_` until every bullet has swept.
     void fly(float dt, const CyclicSpace* space, PhysicsScene2D& physics);
-    // Runs the hits of the last cast (in hits_) over a ray of `length`.
+    // Runs the hits of the last cast (in hits_) over a ray of `length`, each through three steps: what it met,
+    // what that does to the shot (and whether the shot flies on), and what it tells.
     void CheckHits(float length);
+    Impact detect(const RaycastHit2D& hit) const;
+    bool decide(const Impact& impact, float length);
+    void apply(const Impact& impact);
     bool canPierce() const;
     void decay();
     void criticalZone(float length);
-    void sendHit(Entity& victim) const;
     void spark(Vector2 point);
     void shieldImpact(GameObject& shield);
     void questHook() const;

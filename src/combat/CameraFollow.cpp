@@ -15,10 +15,6 @@
 namespace bw {
 
 namespace {
-struct CameraFollowState {
-    Ref<CameraFollow> instance;
-};
-
 CharacterControl* findLocalSoldier(const GameObject& o) {
     if (!o.activeInHierarchy()) return nullptr;
     if (auto* cc = o.GetComponent<CharacterControl>(); cc && cc->isLocal()) return cc;
@@ -28,28 +24,12 @@ CharacterControl* findLocalSoldier(const GameObject& o) {
 }
 }  // namespace
 
-CameraFollow* CameraFollow::inst() {
-    App* app = App::currentOrNull();
-    return app ? app->state<CameraFollowState>().instance.get() : nullptr;
-}
+void CameraFollow::Awake() { bindInstance(app(), *this, this); }
 
-void CameraFollow::Awake() { app().state<CameraFollowState>().instance = this; }
-
-void CameraFollow::OnDestroy() {
-    auto& st = app().state<CameraFollowState>();
-    if (st.instance.get() == this) st.instance.reset();
-}
+void CameraFollow::OnDestroy() { unbindInstance(app(), this); }
 
 void CameraFollow::Deserialize(const FieldReader& f) {
-    GameObject* p = nullptr;
-    if (f.read("player", p)) player = p;
-    f.read("damping", damping);
-    f.read("offset", offset);
-    f.read("addOffset", addOffset);
-    f.read("deadZone", deadZone);
-    f.read("addZRotation0", addZRotation0);
-    f.read("addZRotation1", addZRotation1);
-    f.read("addZRotation2", addZRotation2);
+    BW_READ_FIELDS(f, player, damping, offset, addOffset, deadZone, addZRotation0, addZRotation1, addZRotation2);
 }
 
 bool CameraFollow::playerFacesRight() const {

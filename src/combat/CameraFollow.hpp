@@ -2,6 +2,7 @@
 #include <array>
 
 #include "platform/engine/Component.hpp"
+#include "platform/engine/SceneSingleton.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Math.hpp"
 #include "platform/engine/Object.hpp"
@@ -13,13 +14,12 @@ namespace bw {
 // still while a time freeze runs. Sits on the main camera's object. One per arena.
 class CameraAnimations;
 
-class CameraFollow : public Component {
+class CameraFollow : public Component, public SceneSingleton<CameraFollow> {
 public:
     static constexpr float MaxJoystickOffsetY = 0.3375f;
     static constexpr float kFloorY = 0.46f;
     static constexpr float kCeilingY = 666.0f;
 
-    static CameraFollow* inst();  // the current App's, or nullptr
 
     Ref<GameObject> player;
     float damping = 4.0f;

@@ -371,8 +371,6 @@ private:
     Routine blockingAtack();
     void showDamageNumber(int16_t damage, float greenLoss);
     void showMoneyPopUp(int burst);
-    // Nearest whole number, halves to even, as a 16-bit value (clamped, with a warning, when it does not fit).
-    static int16_t toShort(double v);
     int16_t hp_ = kBaseHP;
 };
 

@@ -113,26 +113,14 @@ void CharacterControl::bindFiringCalls() {
 }
 
 void CharacterControl::deserializeFiring(const FieldReader& f) {
-    f.read("gunPoints", gunPoints);
-    f.read("gunShellPoints", gunShellPoints);
-    f.read("FlashPos", FlashPos);
-    f.read("punch1", punch1);
-    f.read("punch1Size", punch1Size);
+    BW_READ_FIELDS(f, gunPoints, gunShellPoints, FlashPos, punch1, punch1Size);
     std::vector<GameObject*> shells;
     if (f.read("BulletShellPS", shells)) {
         BulletShellPS.clear();
         for (GameObject* s : shells) BulletShellPS.push_back(s ? s->GetComponent<ParticleSystem>() : nullptr);
     }
-    f.read("gunsFire", gunsFire);
-    f.read("noAmmo", noAmmo);
-    f.read("gun0Hit1", gun0Hit1);
-    f.read("gun0Hit2", gun0Hit2);
-    f.read("gun0MissHit1", gun0MissHit1);
-    f.read("gun0MissHit2", gun0MissHit2);
-    f.read("blowAClip", blowAClip);
-    f.read("WeaponsShotsAS", WeaponsShotsAS);
-    f.read("CharacterAS", CharacterAS);
-    f.read("BlowAnime", BlowAnime);
+    BW_READ_FIELDS(f, gunsFire, noAmmo, gun0Hit1, gun0Hit2, gun0MissHit1, gun0MissHit2, blowAClip, WeaponsShotsAS,
+                   CharacterAS, BlowAnime);
 }
 
 GameObject* CharacterControl::weaponsPivot() const {

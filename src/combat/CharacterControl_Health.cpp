@@ -4,6 +4,7 @@
 
 #include "combat/CameraFollow.hpp"
 #include "combat/CharacterControl.hpp"
+#include "combat/Hits.hpp"
 #include "combat/PlayerData.hpp"
 #include "core/RoomMode.hpp"
 #include "core/GameData.hpp"
@@ -32,7 +33,6 @@
 #include "platform/ui/Text.hpp"
 #include "progression/GPGManager.hpp"
 #include "progression/QuestHooks.hpp"
-#include "progression/RemoteConfig.hpp"
 #include "progression/SaveSystem.hpp"
 
 namespace bw {
@@ -54,16 +54,7 @@ constexpr float kSpawnPickEvery = 0.05f;  // real seconds between two tries of a
 constexpr float kSpawnProbe = 0.01f;
 constexpr int kQuestOfTheLastSeconds = 6;  // kills in a match's last 30 s
 
-bool startsWith(const std::string& s, std::string_view prefix) { return s.rfind(prefix, 0) == 0; }
-
 }  // namespace
-
-int16_t CharacterControl::toShort(double v) {
-    bool clamped = false;
-    auto r = RoundToInt<int16_t>(v, &clamped);
-    if (clamped) Log::Warning("CharacterControl: {} does not fit 16 bits; clamped to {}", v, r);
-    return r;
-}
 
 void CharacterControl::bindHealthCalls() {
     pView->registerCall(kHitCall, this, &CharacterControl::Hit);
@@ -73,9 +64,7 @@ void CharacterControl::bindHealthCalls() {
 }
 
 void CharacterControl::deserializeHealth(const FieldReader& f) {
-    f.read("armor", armor);
-    f.read("hits", hits);
-    f.read("freezeEffect", freezeEffect);
+    BW_READ_FIELDS(f, armor, hits, freezeEffect);
 }
 
 void CharacterControl::setHP(int value) {
@@ -139,7 +128,7 @@ Routine CharacterControl::HitCoroutine(int16_t damage, std::string NicknameOfOwn
 
     if (HP() > 0 || isDead) {
         if (!isLocal()) showDamageNumber(damage, isCritical ? 0.76f : 0);
-    } else if (NetClient::of(app()).IsMasterClient() || !pView) {
+    } else if (Hits::decidesDeath(app(), pView)) {
         if (pView) pView->RPC(kDieCall, RpcTarget::All, damage, NicknameOfOwnerHit, isCritical);
         else DieMotherfucker(damage, NicknameOfOwnerHit, isCritical);
     }
@@ -254,44 +243,23 @@ void CharacterControl::DieMotherfucker(int16_t damage, std::string NicknameOfOwn
     gameObject().SetActive(true);
     setHP(0);
 
-    Entity* mobKiller = nullptr;
-    if (startsWith(NicknameOfOwnerHit, "Mob"))
-        if (GameObject* m = GameObject::Find("Mobs/" + NicknameOfOwnerHit)) mobKiller = m->GetComponent<Entity>();
+    Entity* mobKiller = Hits::enemyNamed(NicknameOfOwnerHit);
 
     isDead = true;
     if (Collider2D* c = coll()) c->setEnabled(false);
     StartCoroutine(dead());
 
     int victimMoney = playerData ? playerData->Money() : 0;
-    int16_t snatch = toShort(RemoteConfig::Get(RemoteFloat::PVPMoneySnatch) * static_cast<float>(victimMoney));
-    int carried = priceOfWeapon(plGuns[0]) + priceOfWeapon(plGuns[1]);
-    int16_t carriedShare = toShort(static_cast<double>(carried) * 0.7);
-    int16_t drop = toShort(static_cast<double>(snatch) + carriedShare + RemoteConfig::Get(RemoteInt::PVPMoneyDropBonus));
+    auto reward = Hits::KillReward::of(victimMoney, priceOfWeapon(plGuns[0]) + priceOfWeapon(plGuns[1]));
+    int16_t snatch = reward.snatch, drop = reward.drop;
 
     MatchState* gm = MatchState::inst();
-    PlayerData* killer = nullptr;
-    if (mobKiller) {
-        mobKiller->money = toShort(static_cast<double>(mobKiller->money) + drop);
-    } else if (gm) {
-        for (PlayerData* pd : gm->players)
-            if (pd && pd->nickname == NicknameOfOwnerHit) {
-                killer = pd;
-                break;
-            }
-        if (killer) {
-            killer->setScore(toShort(killer->Score() + victimMoney / 60 + 10));
-            bool wingman = roomMode(app()) == GameMode::Wingman;
-            killer->setMoney(killer->Money() + (wingman ? drop / 2 : drop));
-        }
-    }
+    PlayerData* killer = mobKiller ? nullptr : Hits::playerNamed(NicknameOfOwnerHit);
+    Hits::payKiller(app(), mobKiller, killer, reward, victimMoney);
     if (playerData) playerData->setMoney(playerData->Money() - snatch);
 
     PlayerData* me = gm ? gm->myPlayerData : nullptr;
-    // The killer's teammate gets its share on its own device.
-    if (me && killer != me && (mobKiller || killer)) {
-        int killerTeam = mobKiller ? mobKiller->TeamID() : killer->TeamID();
-        if (killerTeam == me->TeamID()) me->setMoney(me->Money() + drop / 2);
-    }
+    Hits::payTeammate(me, mobKiller, killer, reward);
 
     if (me && killer == me) {
         if (MatchHud* hud = MatchHud::inst()) hud->PlaySound(hud->audioMoneyUp);

@@ -39,8 +39,7 @@ float firingSpeedFactor(int gun, int character) {
 }  // namespace
 
 void CharacterControl::Deserialize(const FieldReader& f) {
-    f.read("speedConst", speedConst);
-    f.read("multipleBackwardSpeed", multipleBackwardSpeed);
+    BW_READ_FIELDS(f, speedConst, multipleBackwardSpeed);
     int c = plChar;
     if (f.read("plChar", c)) {
         if (c >= 1 && c <= 5) plChar = static_cast<uint8_t>(c);

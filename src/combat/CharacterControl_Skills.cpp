@@ -5,6 +5,7 @@
 #include "combat/BBfight.hpp"
 #include "combat/CameraAnimations.hpp"
 #include "combat/CharacterControl.hpp"
+#include "combat/Hits.hpp"
 #include "combat/PlayerData.hpp"
 #include "core/NetMessages.hpp"
 #include "core/RoomMode.hpp"
@@ -83,9 +84,7 @@ void CharacterControl::bindSkillCalls() {
 }
 
 void CharacterControl::deserializeSkills(const FieldReader& f) {
-    f.read("teleportAClip", teleportAClip);
-    f.read("healthUpClip", healthUpClip);
-    f.read("teleportEffect", teleportEffect);
+    BW_READ_FIELDS(f, teleportAClip, healthUpClip, teleportEffect);
 }
 
 int CharacterControl::matchTutorStep() const {
@@ -391,7 +390,7 @@ Routine CharacterControl::blowAtack() {
     isAtack = true;
     float a = (Time::time() - startTimeBlowAtack) / (multipleColldownOfSkill * kBlowCooldown);
     if (a > 2 || matchTutorStep() <= 6) a = 2;
-    int16_t damage = toShort(a * 150);
+    int16_t damage = Hits::toShort(a * 150);
     if (pView) pView->RPC(kAtackOfPlayersCall, RpcTarget::All, static_cast<int32_t>(kBlowRandomAtack), false, true);
     else AtackOfPlayers_1(kBlowRandomAtack, false, true);
     if (matchTutorStep() == 6) {

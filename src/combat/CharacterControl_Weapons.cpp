@@ -32,11 +32,7 @@ void CharacterControl::bindWeaponCalls() {
 }
 
 void CharacterControl::deserializeWeapons(const FieldReader& f) {
-    f.read("gunsRecharge", gunsRecharge);
-    f.read("secondWeaponFront", secondWeaponFront);
-    f.read("secondWeaponBack", secondWeaponBack);
-    f.read("WeaponsReloadAS", WeaponsReloadAS);
-    f.read("WeaponsImpactAS", WeaponsImpactAS);
+    BW_READ_FIELDS(f, gunsRecharge, secondWeaponFront, secondWeaponBack, WeaponsReloadAS, WeaponsImpactAS);
 }
 
 int16_t CharacterControl::magazineOf(int gun, int16_t previousMagazine, int16_t folderAmmo) {

@@ -17,18 +17,10 @@
 namespace bw {
 
 void registerCombatComponents(ComponentRegistry& r) {
-    r.add<CharacterControl>("CharacterControl");
-    r.add<PlayerData>("PlayerData");
-    r.add<TargetAI>("TargetAI");
-    r.add<Bullet>("Bullet");
-    r.add<BBfight>("BBfight");
-    r.add<CameraAnimations>("CameraAnimations");
-    r.add<WeaponAnimation>("WeaponAnimation");
-    r.add<CyclicSpace>("CyclicSpace");
-    r.add<CyclicSpaceView>("CyclicSpaceView");
-    r.add<CameraFollow>("CameraFollow");
-    r.add<Shadow>("Shadow");
-    r.add<FootSteps>("FootSteps");
+    r.addAll<CharacterControl, PlayerData, TargetAI, Bullet, BBfight, CameraAnimations, WeaponAnimation, CyclicSpace,
+                 CyclicSpaceView, CameraFollow, Shadow, FootSteps>(
+        {"CharacterControl", "PlayerData", "TargetAI", "Bullet", "BBfight", "CameraAnimations", "WeaponAnimation",
+         "CyclicSpace", "CyclicSpaceView", "CameraFollow", "Shadow", "FootSteps"});
 }
 
 }  // namespace bw

@@ -4,31 +4,18 @@
 
 namespace bw {
 
-namespace {
-struct CyclicSpaceState {
-    Ref<CyclicSpace> instance;
-};
-}  // namespace
-
-CyclicSpace* CyclicSpace::Instance() {
-    App* app = App::currentOrNull();
-    return app ? app->state<CyclicSpaceState>().instance.get() : nullptr;
-}
-
 void CyclicSpace::Deserialize(const FieldReader& f) {
-    f.read("mapEdgeLeft", mapEdgeLeft);
-    f.read("mapEdgeRight", mapEdgeRight);
+    BW_READ_FIELDS(f, mapEdgeLeft, mapEdgeRight);
 }
 
 void CyclicSpace::Awake() {
-    app().state<CyclicSpaceState>().instance = this;
+    bindInstance(app(), *this, this);
     if (!hasEdges()) Log::Error("CyclicSpace '{}': both edge markers are needed; nothing will wrap", gameObject().name);
     else if (leftX() >= rightX()) Log::Error("CyclicSpace '{}': the left edge must lie left of the right edge", gameObject().name);
 }
 
 void CyclicSpace::OnDestroy() {
-    auto& st = app().state<CyclicSpaceState>();
-    if (st.instance.get() == this) st.instance.reset();
+    unbindInstance(app(), this);
 }
 
 float CyclicSpace::wrapX(float x) const {

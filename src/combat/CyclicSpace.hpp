@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/engine/Component.hpp"
+#include "platform/engine/SceneSingleton.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Object.hpp"
 
@@ -7,9 +8,9 @@ namespace bw {
 
 // The arena's wrap-around: two markers at its side edges. Whatever passes one edge comes back in at the
 // other. One per arena.
-class CyclicSpace : public Component {
+class CyclicSpace : public Component, public SceneSingleton<CyclicSpace> {
 public:
-    static CyclicSpace* Instance();  // the current App's, or nullptr outside an arena
+    static CyclicSpace* Instance() { return inst(); }  // the current App's, or nullptr outside an arena
 
     Ref<GameObject> mapEdgeLeft;
     Ref<GameObject> mapEdgeRight;

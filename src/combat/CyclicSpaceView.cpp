@@ -7,39 +7,14 @@
 
 namespace bw {
 
-namespace {
-struct CyclicSpaceViewState {
-    Ref<CyclicSpaceView> instance;
-};
+void CyclicSpaceView::Awake() { bindInstance(app(), *this, this); }
 
-void readRef(const FieldReader& f, const char* name, Ref<GameObject>& into) {
-    GameObject* o = nullptr;
-    if (f.read(name, o)) into = o;
-}
-}  // namespace
-
-CyclicSpaceView* CyclicSpaceView::Instance() {
-    App* app = App::currentOrNull();
-    return app ? app->state<CyclicSpaceViewState>().instance.get() : nullptr;
-}
-
-void CyclicSpaceView::Awake() { app().state<CyclicSpaceViewState>().instance = this; }
-
-void CyclicSpaceView::OnDestroy() {
-    auto& st = app().state<CyclicSpaceViewState>();
-    if (st.instance.get() == this) st.instance.reset();
-}
+void CyclicSpaceView::OnDestroy() { unbindInstance(app(), this); }
 
 void CyclicSpaceView::Deserialize(const FieldReader& f) {
-    readRef(f, "mainCamera", mainCamera);
-    readRef(f, "worldCamera_Left", worldCamera_Left);
-    readRef(f, "worldCameraEntities_Left", worldCameraEntities_Left);
-    readRef(f, "worldCamera_Right", worldCamera_Right);
-    readRef(f, "worldCameraEntities_Right", worldCameraEntities_Right);
-    readRef(f, "renderTextureRenderer_Left", renderTextureRenderer_Left);
-    readRef(f, "renderTextureRendererEntities_Left", renderTextureRendererEntities_Left);
-    readRef(f, "renderTextureRenderer_Right", renderTextureRenderer_Right);
-    readRef(f, "renderTextureRendererEntities_Right", renderTextureRendererEntities_Right);
+    BW_READ_FIELDS(f, mainCamera, worldCamera_Left, worldCameraEntities_Left, worldCamera_Right,
+                   worldCameraEntities_Right, renderTextureRenderer_Left, renderTextureRendererEntities_Left,
+                   renderTextureRenderer_Right, renderTextureRendererEntities_Right);
 }
 
 void CyclicSpaceView::showPair(bool left, bool shown) {

@@ -5,6 +5,7 @@
 #include "platform/engine/Component.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Object.hpp"
+#include "platform/engine/SceneSingleton.hpp"
 
 namespace bw {
 
@@ -15,12 +16,12 @@ class CyclicSpace;
 // arena's CyclicSpace. The views' camera objects and the holders that show their pictures are shown
 // exactly while their side is needed; the client draws the same picture by drawing the far end again,
 // shifted by the arena's width.
-class CyclicSpaceView : public Component {
+class CyclicSpaceView : public Component, public SceneSingleton<CyclicSpaceView> {
 public:
     // How close to an edge marker the main camera must come before the far side is drawn.
     static constexpr float kMirrorReach = 5.5f;
 
-    static CyclicSpaceView* Instance();
+    static CyclicSpaceView* Instance() { return inst(); }
 
     Ref<GameObject> mainCamera;
     Ref<GameObject> worldCamera_Left, worldCameraEntities_Left, worldCamera_Right, worldCameraEntities_Right;

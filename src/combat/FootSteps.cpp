@@ -13,10 +13,7 @@
 namespace bw {
 
 void FootSteps::Deserialize(const FieldReader& f) {
-    f.read("grassClips", grassClips);
-    f.read("stoneClips", stoneClips);
-    f.read("volumeScale", volumeScale);
-    f.read("source", source);
+    BW_READ_FIELDS(f, grassClips, stoneClips, volumeScale, source);
 }
 
 void FootSteps::Awake() {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "combat/CharacterControl.hpp"
+#include "combat/UpgradeTable.hpp"
 #include "core/NetMessages.hpp"
 #include "core/GameData.hpp"
 #include "combat/MatchState.hpp"
@@ -48,9 +49,7 @@ void PlayerData::Deserialize(const FieldReader& f) {
         if (v >= 1 && v <= 5) plChar = static_cast<uint8_t>(v);
         else Log::Warning("PlayerData: plChar must be 1..5, not {}", v);
     }
-    f.read("nickname", nickname);
-    f.read("rank", rank);
-    f.read("weaponCount", weaponCount);
+    BW_READ_FIELDS(f, nickname, rank, weaponCount);
 }
 
 bool PlayerData::isOwner() const { return pView == nullptr || pView->IsMine(); }
@@ -176,57 +175,25 @@ void PlayerData::Start() {
 
 void PlayerData::ApplyUpgrades(const std::vector<int>& owned) {
     if (!characterControl) return;
-    CharacterControl& cc = *characterControl;
+    const CharacterUpgrades* rules = UpgradeTable::Of(app()).of(plChar);
+    if (!rules) return;
     auto has = [&owned](int id) { return std::find(owned.begin(), owned.end(), id) != owned.end(); };
-    switch (plChar) {
-        case 1:
-            if (has(2)) addDamage = static_cast<int16_t>(addDamage + 10), addDamageWithTypeGuns = 2;
-            if (has(3)) addHP = static_cast<int16_t>(addHP + 25);
-            if (has(4)) {
-                if (has(3)) addHP = static_cast<int16_t>(addHP + 10);
-                cc.speedConst += 0.4f;
-                cc.multipleColldownOfSkill -= 0.2f;
-            }
-            break;
-        case 2:
-            if (has(6)) addDamage = static_cast<int16_t>(addDamage + 6), addDamageWithTypeGuns = 3;
-            if (has(7)) addHP = static_cast<int16_t>(addHP + 20);
-            if (has(8)) {
-                if (has(6)) addDamage = static_cast<int16_t>(addDamage + 2), addDamageWithTypeGuns = 3;
-                cc.multipleColldownOfSkill -= 0.2f;
-            }
-            break;
-        case 3:
-            cc.speedConst += 0.4f;
-            if (has(10)) addDamage = static_cast<int16_t>(addDamage + 10), addDamageWithTypeGuns = 1;
-            if (has(11)) addHP = static_cast<int16_t>(addHP + 20);
-            if (has(12)) {
-                if (has(11)) addHP = static_cast<int16_t>(addHP + 5);
-                cc.speedConst += 0.8f;
-                cc.multipleColldownOfSkill -= 0.3f;
-            }
-            break;
-        case 4:
-            addHP = static_cast<int16_t>(addHP - 40);
-            cc.armor = false;
-            if (has(14)) addDamage = static_cast<int16_t>(addDamage + 6), addDamageWithTypeGuns = 4;
-            if (has(15)) addHP = static_cast<int16_t>(addHP + 20);
-            if (has(16)) {
-                if (has(14)) addDamage = static_cast<int16_t>(addDamage + 2), addDamageWithTypeGuns = 4;
-                cc.multipleColldownOfSkill -= 0.2f;
-            }
-            break;
-        case 5:
-            if (has(18)) addDamage = static_cast<int16_t>(addDamage + 8), addDamageWithTypeGuns = 4;
-            if (has(19)) addHP = static_cast<int16_t>(addHP + 40);
-            if (has(20)) {
-                if (has(18)) addDamage = static_cast<int16_t>(addDamage + 2), addDamageWithTypeGuns = 4;
-                cc.speedConst += 0.4f;
-                cc.multipleColldownOfSkill -= 0.2f;
-            }
-            break;
-        default: break;
+    apply(rules->always);
+    for (const Upgrade& u : rules->upgrades) {
+        if (!has(u.id)) continue;
+        if (u.withOwned && has(u.withOwned)) apply(u.alsoGives);
+        apply(u.gives);
     }
+}
+
+void PlayerData::apply(const UpgradeEffect& e) {
+    CharacterControl& cc = *characterControl;
+    if (e.addDamage) addDamage = static_cast<int16_t>(addDamage + e.addDamage);
+    if (e.kind) addDamageWithTypeGuns = *e.kind;
+    if (e.addHP) addHP = static_cast<int16_t>(addHP + e.addHP);
+    if (e.speedConst != 0) cc.speedConst += e.speedConst;
+    if (e.multipleColldownOfSkill != 0) cc.multipleColldownOfSkill += e.multipleColldownOfSkill;
+    if (e.armor) cc.armor = *e.armor;
 }
 
 void PlayerData::setMoney(int value) {

@@ -14,6 +14,7 @@ class CharacterControl;
 class GameObject;
 class NetView;
 class Text;
+struct UpgradeEffect;
 
 // Who the player is in the match (character, nickname, rank, match score and money, kills, the bonuses of
 // the character's upgrades) and the weapon objects of the soldier's body. Sits beside the soldier on every
@@ -68,7 +69,7 @@ public:
     bool HaveATeammate() const;
     int TeamID() const;
     bool isOwner() const;
-    // The character's bought upgrades, applied once when the local soldier starts.
+    // The character's bought upgrades (the upgrade table), applied once when the local soldier starts.
     void ApplyUpgrades(const std::vector<int>& owned);
 
     // "UpdatePlayerData"
@@ -91,6 +92,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    void apply(const UpgradeEffect& effect);
     void addToMatchList();
     void findWeaponObjects();
     bool ownerPresent() const;

@@ -6,10 +6,7 @@
 namespace bw {
 
 void DemoMover::Deserialize(const FieldReader& f) {
-    f.read("speed", speed);
-    f.read("legSeconds", legSeconds);
-    f.read("slowScale", slowScale);
-    f.read("realPause", realPause);
+    BW_READ_FIELDS(f, speed, legSeconds, slowScale, realPause);
 }
 
 void DemoMover::Start() { StartCoroutine(Pattern()); }

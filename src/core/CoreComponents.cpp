@@ -8,9 +8,7 @@
 namespace bw {
 
 void registerCoreComponents(ComponentRegistry& r) {
-    r.add<GameData>("GameData");
-    r.add<LangSystem>("LangSystem");
-    r.add<SwitchLang>("SwitchLang");
+    r.addAll<GameData, LangSystem, SwitchLang>({"GameData", "LangSystem", "SwitchLang"});
 }
 
 }  // namespace bw

@@ -1,7 +1,5 @@
 #include "core/GameData.hpp"
 
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -11,6 +9,7 @@
 #include "platform/engine/FieldReader.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
+#include "platform/engine/TextFile.hpp"
 #include "platform/net/NetClient.hpp"
 #include "platform/prefs/Prefs.hpp"
 
@@ -19,7 +18,6 @@ namespace bw {
 namespace {
 
 struct GameDataState {
-    Ref<GameData> inst;
     std::vector<std::string> SpritesOfMobs;
 };
 
@@ -62,11 +60,6 @@ void readColor(const json& doc, const char* key, Color& out, const std::string& 
 
 }  // namespace
 
-GameData* GameData::inst() {
-    App* app = App::currentOrNull();
-    return app ? app->state<GameDataState>().inst.get() : nullptr;
-}
-
 const std::vector<std::string>& GameData::SpritesOfMobs() { return App::current().state<GameDataState>().SpritesOfMobs; }
 
 const Weapon* GameData::gunOrNull(int id) const {
@@ -84,18 +77,11 @@ UtcTime GameData::GetNetworkTime() {
 }
 
 void GameData::Deserialize(const FieldReader& fields) {
-    fields.read("contentFile", contentFile);
-    fields.read("weaponsFile", weaponsFile);
+    BW_READ_FIELDS(fields, contentFile, weaponsFile);
 }
 
 void GameData::Awake() {
-    auto& state = app().state<GameDataState>();
-    if (state.inst) {
-        Destroy(&gameObject());
-        return;
-    }
-    state.inst = this;
-    DontDestroyOnLoad(&gameObject());
+    if (!bindFirstKept(*this, this)) return;
 
     loadContent();
     BanWords = ParseBanWords(banWords);
@@ -132,14 +118,12 @@ void GameData::loadContent() {
     }
 
     auto path = app().assetsDir() / contentFile;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> text = ReadTextFile(path);
+    if (!text) {
         Log::Error("Game data {}: cannot be read", path.string());
         return;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    json doc = json::parse(text.str(), nullptr, false);
+    json doc = json::parse(*text, nullptr, false);
     std::string source = path.string();
     if (doc.is_discarded() || !doc.is_object()) {
         Log::Error("Game data {}: not a JSON object", source);

@@ -6,6 +6,7 @@
 
 #include "core/Weapon.hpp"
 #include "platform/engine/Component.hpp"
+#include "platform/engine/SceneSingleton.hpp"
 #include "platform/engine/Prefab.hpp"
 #include "platform/net/NetTypes.hpp"
 #include "platform/services/NetworkTime.hpp"
@@ -16,12 +17,11 @@ namespace bw {
 
 // The registry of fixed game content that every scene reads. One per App: created with the first scene,
 // kept across scene loads; a later copy removes itself.
-class GameData : public Component {
+class GameData : public Component, public SceneSingleton<GameData> {
 public:
     static constexpr std::string_view CURRENCY = "£";
     static constexpr std::string_view CURRENCY_BTC = "°";
 
-    static GameData* inst();
 
     std::vector<Weapon> guns;  // by weapon id; id 0 is bare hands
     std::vector<std::string> spritesOfWeapons;  // by weapon id - 1

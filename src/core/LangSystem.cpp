@@ -1,12 +1,11 @@
 #include "core/LangSystem.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "core/GameData.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/TextFile.hpp"
 #include "platform/prefs/Prefs.hpp"
 #include "platform/services/DeviceInfo.hpp"
 #include "platform/text/Culture.hpp"
@@ -32,14 +31,12 @@ std::filesystem::path fileOf(App& app, std::string_view code) {
 }
 
 bool readFile(const std::filesystem::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> text = ReadTextFile(path);
+    if (!text) {
         Log::Error("Language file {}: cannot be read", path.string());
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    out = text.str();
+    out = std::move(*text);
     return true;
 }
 
@@ -82,12 +79,7 @@ std::string LangSystem::ChooseLanguage(App& app) {
 }
 
 void LangSystem::Awake() {
-    if (inst()) {
-        Destroy(&gameObject());
-        return;
-    }
-    bindInstance(app(), *this, this);
-    DontDestroyOnLoad(&gameObject());
+    if (!bindFirstKept(*this, this)) return;
     app().prefs().SetString(kLanguageKey, ChooseLanguage(app()));
     LangLoad();
 }

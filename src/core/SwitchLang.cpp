@@ -11,8 +11,7 @@
 namespace bw {
 
 void SwitchLang::Deserialize(const FieldReader& f) {
-    f.read("langArray", langArray);
-    f.read("flags", flags);
+    BW_READ_FIELDS(f, langArray, flags);
 }
 
 void SwitchLang::Awake() {

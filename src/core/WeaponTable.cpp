@@ -1,14 +1,13 @@
 #include "core/WeaponTable.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <map>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Log.hpp"
+#include "platform/engine/TextFile.hpp"
 
 namespace bw {
 
@@ -139,14 +138,7 @@ std::optional<WeaponTable> WeaponTable::Parse(std::string_view text, std::string
 }
 
 std::optional<WeaponTable> WeaponTable::Load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        Log::Error("Weapon table {}: cannot be read", file.string());
-        return std::nullopt;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return Parse(ss.str(), file.string());
+    return ParseTextFile(file, "Weapon table", &WeaponTable::Parse);
 }
 
 }  // namespace bw

@@ -69,11 +69,6 @@ constexpr PlainLabel kPlainLabels[] = {
     {"tutorialRankedDown", &lang::tutorialMainMenu_RankedDown},
 };
 
-void readLabel(const FieldReader& f, std::string_view name, Ref<Text>& out) {
-    Text* t = nullptr;
-    if (f.readComponent(name, t)) out = t;
-}
-
 void readLabels(const FieldReader& f, std::string_view name, std::vector<Ref<Text>>& out) {
     std::vector<GameObject*> objects;
     if (!f.read(name, objects)) return;
@@ -91,16 +86,16 @@ bool russian() { return LangSystem::LoadedLanguage() == "ru-RU"; }
 
 void TextMainMenu::Deserialize(const FieldReader& f) {
     labels_.assign(std::size(kPlainLabels), nullptr);
-    for (size_t i = 0; i < std::size(kPlainLabels); ++i) readLabel(f, kPlainLabels[i].field, labels_[i]);
+    for (size_t i = 0; i < std::size(kPlainLabels); ++i) f.read(kPlainLabels[i].field, labels_[i]);
     readLabels(f, "qualityNames", qualityNames_);
     readLabels(f, "controlNames", controlNames_);
-    readLabel(f, "playerRang", playerRang_);
-    readLabel(f, "rankingMMR", rating_);
-    readLabel(f, "annotation_rank_header", rankHeader_);
-    readLabel(f, "annotation_exp_header", expHeader_);
-    readLabel(f, "waitLoading", waitLoading_);
-    readLabel(f, "playerName", playerName_);
-    readLabel(f, "btc", btc_);
+    f.read("playerRang", playerRang_);
+    f.read("rankingMMR", rating_);
+    f.read("annotation_rank_header", rankHeader_);
+    f.read("annotation_exp_header", expHeader_);
+    f.read("waitLoading", waitLoading_);
+    f.read("playerName", playerName_);
+    f.read("btc", btc_);
 }
 
 void TextMainMenu::Awake() { bindInstance(app(), *this, this); }

@@ -12,24 +12,9 @@
 namespace bw {
 
 void GameManager::Deserialize(const FieldReader& f) {
-    f.read("singleplay", singleplay);
-    f.read("mapId", mapId);
-    f.read("playerPrefabName", playerPrefabName);
-    f.read("damageCount", damageCount);
-    f.read("moneyCount", moneyCount);
-    f.read("bulletPref", bulletPref);
-    f.read("gaussBulletPref", gaussBulletPref);
-    f.read("takeWeaponBtn", takeWeaponBtn);
-    f.read("reloadWeaponBtn", reloadWeaponBtn);
-    f.read("veryFuncBtn", veryFuncBtn);
-    f.read("Aim", Aim);
-    f.read("audioSource", audioSource);
-    f.read("audioMoneyUp", audioMoneyUp);
-    f.read("audioMoneyInvestitation", audioMoneyInvestitation);
-    f.read("audioMoneyMiss", audioMoneyMiss);
-    f.read("audioBulletHitTarget", audioBulletHitTarget);
-    f.read("audioHealthUp", audioHealthUp);
-    f.read("audioClick", audioClick);
+    BW_READ_FIELDS(f, singleplay, mapId, playerPrefabName, damageCount, moneyCount, bulletPref, gaussBulletPref,
+                   takeWeaponBtn, reloadWeaponBtn, veryFuncBtn, Aim, audioSource, audioMoneyUp, audioMoneyInvestitation,
+                   audioMoneyMiss, audioBulletHitTarget, audioHealthUp, audioClick);
 }
 
 void GameManager::Awake() {

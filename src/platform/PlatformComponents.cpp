@@ -15,12 +15,8 @@ namespace bw {
 void registerPlatformComponents(ComponentRegistry& r) {
     registerPhysics2DComponents(r);
     registerUiComponents(r);
-    r.add<Animator>("Animator");
-    r.add<ParticleSystem>("ParticleSystem");
-    r.add<SpriteRenderer>("SpriteRenderer");
-    r.add<AudioSource>("AudioSource");
-    r.add<Camera>("Camera");
-    r.add<NetView>("NetView");
+    r.addAll<Animator, ParticleSystem, SpriteRenderer, AudioSource, Camera, NetView>(
+        {"Animator", "ParticleSystem", "SpriteRenderer", "AudioSource", "Camera", "NetView"});
 }
 
 }  // namespace bw

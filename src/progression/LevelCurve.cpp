@@ -1,12 +1,11 @@
 #include "progression/LevelCurve.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Log.hpp"
+#include "platform/engine/TextFile.hpp"
 #include "progression/SaveBase.hpp"
 
 namespace bw {
@@ -72,14 +71,12 @@ bool LevelCurve::validExpTable(const std::vector<int64_t>& table) {
 }
 
 std::optional<std::vector<int64_t>> LevelCurve::LoadExpPoints(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> text = ReadTextFile(file);
+    if (!text) {
         Log::Error("Level table '{}' could not be read", file.string());
         return std::nullopt;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    auto j = nlohmann::json::parse(text.str(), nullptr, false);
+    auto j = nlohmann::json::parse(*text, nullptr, false);
     std::vector<int64_t> table;
     bool ok = !j.is_discarded() && j.is_object() && j.contains("expPointsByLevel") && j["expPointsByLevel"].is_array();
     if (ok)

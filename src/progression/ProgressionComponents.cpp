@@ -8,9 +8,7 @@
 namespace bw {
 
 void registerProgressionComponents(ComponentRegistry& r) {
-    r.add<SaveSystem>("SaveSystem");
-    r.add<ExFill>("ExFill");
-    r.add<RemoteConfig>("RemoteConfig");
+    r.addAll<SaveSystem, ExFill, RemoteConfig>({"SaveSystem", "ExFill", "RemoteConfig"});
 }
 
 }  // namespace bw

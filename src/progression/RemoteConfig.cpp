@@ -15,7 +15,6 @@ namespace bw {
 namespace {
 
 struct RemoteConfigState {
-    Ref<RemoteConfig> inst;
     std::function<void()> showUpdatePrompt;
     bool updateAvailable = false;
     bool updatePromptRequested = false;
@@ -27,11 +26,6 @@ struct Pending {
 };
 
 }  // namespace
-
-RemoteConfig* RemoteConfig::inst() {
-    App* app = App::currentOrNull();
-    return app ? app->state<RemoteConfigState>().inst.get() : nullptr;
-}
 
 int32_t RemoteConfig::Get(RemoteInt k) { return RemoteSettings::Of(App::current()).Get(k); }
 int64_t RemoteConfig::Get(RemoteLong k) { return RemoteSettings::Of(App::current()).Get(k); }
@@ -47,13 +41,7 @@ bool RemoteConfig::UpdatePromptRequested(App& app) { return app.state<RemoteConf
 void RemoteConfig::Deserialize(const FieldReader& fields) { fields.read("configPath", configPath); }
 
 void RemoteConfig::Awake() {
-    auto& state = app().state<RemoteConfigState>();
-    if (state.inst) {
-        Destroy(&gameObject());
-        return;
-    }
-    state.inst = this;
-    DontDestroyOnLoad(&gameObject());
+    if (!bindFirstKept(*this, this)) return;
     StartCoroutine(Creation());
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/engine/Component.hpp"
+#include "platform/engine/SceneSingleton.hpp"
 #include "platform/services/RemoteConfigService.hpp"
 #include "progression/RemoteKeys.hpp"
 
@@ -13,11 +14,10 @@ class App;
 
 // Starts the remote configuration service once per run, fetches the values and applies the ones that
 // belong to nobody else (network rates, the update prompt). Every other reader uses the typed Get().
-class RemoteConfig : public Component {
+class RemoteConfig : public Component, public SceneSingleton<RemoteConfig> {
 public:
     static constexpr int kBuildVersion = 119;
 
-    static RemoteConfig* inst();
 
     UserAttributes userAttributes;
     AppAttributes appAttributes;

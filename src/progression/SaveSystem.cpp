@@ -16,7 +16,6 @@ namespace bw {
 namespace {
 
 struct SaveSystemState {
-    Ref<SaveSystem> inst;
     SaveData sv;
     SaveSerialization svLocal;
     SaveSystem::Hooks hooks;
@@ -28,7 +27,6 @@ bool ask(const std::function<bool()>& hook) { return hook && hook(); }
 
 }  // namespace
 
-SaveSystem* SaveSystem::inst() { return state().inst.get(); }
 SaveData& SaveSystem::sv() { return state().sv; }
 SaveSerialization& SaveSystem::svLocal() { return state().svLocal; }
 SaveSystem::Hooks& SaveSystem::hooks() { return state().hooks; }
@@ -51,19 +49,15 @@ void SaveSystem::Deserialize(const FieldReader& f) {
         else
             Log::Error("SaveSystem: rankingMMRPointsByLevel is empty; the default thresholds stay");
     }
-    f.read("exFill1", exFill1);
-    f.read("exFill2", exFill2);
+    BW_READ_FIELDS(f, exFill1, exFill2);
 }
 
 void SaveSystem::Awake() {
-    SaveSystemState& st = state();
-    if (st.inst && st.inst.get() != this) {
+    if (!bindFirstKept(*this, this)) {
         duplicate_ = true;
-        Destroy(&gameObject());
         return;
     }
-    st.inst = this;
-    DontDestroyOnLoad(&gameObject());
+    SaveSystemState& st = state();
     if (!curveFromScene_)
         if (auto table = LevelCurve::LoadExpPoints(app().assetsDir() / "data" / "expPointsByLevel.json"))
             curve_.expPointsByLevel = std::move(*table);

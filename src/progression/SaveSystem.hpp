@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/engine/Component.hpp"
+#include "platform/engine/SceneSingleton.hpp"
 #include "platform/engine/Object.hpp"
 #include "progression/LevelCurve.hpp"
 #include "progression/SaveData.hpp"
@@ -19,7 +20,7 @@ class ExFill;
 // Owns the player's permanent progress: loads or creates the save record when the game starts, keeps it in
 // memory for everyone (sv()), and writes it to the device when the game is paused or quits.
 // One per App: a later copy destroys itself in the frame it appears.
-class SaveSystem : public Component {
+class SaveSystem : public Component, public SceneSingleton<SaveSystem> {
 public:
     static constexpr std::string_view DEFAULT_SAVE_NAME = "Save";
     static constexpr double kQuietSecondsAfterStart = 4.0;
@@ -37,7 +38,6 @@ public:
     };
 
     // Per-App state: the live instance, the live record, its plain form and the hooks.
-    static SaveSystem* inst();
     static SaveData& sv();
     static SaveSerialization& svLocal();
     static Hooks& hooks();

@@ -92,6 +92,24 @@ TEST(SceneSingletons, TheLatestBindsAndAnInstanceGoneReadsAsNull) {
     EXPECT_EQ(Marker::inst(), nullptr);
 }
 
+class Keeper : public Component, public SceneSingleton<Keeper> {
+protected:
+    void Awake() override { bindFirstKept(*this, this); }
+};
+
+TEST(SceneSingletons, OneKeptAcrossScenesStaysFirstAndALaterCopyRemovesItself) {
+    auto app = test::makeApp();
+    AppScope scope(*app);
+    GameObject* first = GameObject::Create("first");
+    Keeper* k1 = first->AddComponent<Keeper>();
+    Ref<GameObject> second = GameObject::Create("second");
+    second->AddComponent<Keeper>();
+    app->Step(1.0f / 60);
+    EXPECT_EQ(Keeper::inst(), k1);
+    EXPECT_TRUE(first->alive());
+    EXPECT_FALSE(second);
+}
+
 class Other : public Component {};
 
 TEST(ComponentRegistry, ASecondRegistrationOfANameIsRefusedAndLogged) {
@@ -106,6 +124,12 @@ TEST(ComponentRegistry, ASecondRegistrationOfANameIsRefusedAndLogged) {
     ASSERT_NE(r.create("Marker", *g), nullptr);
     EXPECT_NE(g->GetComponent<Marker>(), nullptr);  // the first registration stands
     EXPECT_EQ(g->GetComponent<Other>(), nullptr);
+
+    // A list stops at nothing: the types before and after a refused name are registered.
+    class Third : public Component {};
+    EXPECT_FALSE((r.addAll<Third, Other, Marker>({"Third", "Other2", "Other"})));
+    EXPECT_TRUE(r.has("Third") && r.has("Other2"));
+    EXPECT_EQ(app->log().count("the component type \"Other\" is registered already"), 1u);
 }
 
 TEST(ComponentRegistry, EveryGameTypeIsRegisteredOnce) {

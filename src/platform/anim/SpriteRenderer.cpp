@@ -9,8 +9,7 @@ namespace bw {
 void SpriteRenderer::Deserialize(const FieldReader& f) {
     f.read("sprite", sprite);
     readColor(f, "color", color, gameObject().name);
-    f.read("flipX", flipX);
-    f.read("flipY", flipY);
+    BW_READ_FIELDS(f, flipX, flipY);
     f.read("sortingLayer", sortingLayerName);
     f.read("sortingOrder", sortingOrder);
     bool on = true;

@@ -9,12 +9,7 @@
 namespace bw {
 
 void AudioSource::Deserialize(const FieldReader& f) {
-    f.read("clip", clip);
-    f.read("pitch", pitch);
-    f.read("volume", volume);
-    f.read("loop", loop);
-    f.read("playOnAwake", playOnAwake);
-    f.read("output", output);
+    BW_READ_FIELDS(f, clip, pitch, volume, loop, playOnAwake, output);
 }
 
 void AudioSource::Awake() {

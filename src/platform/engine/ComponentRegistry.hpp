@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <map>
 #include <string>
 #include <string_view>
@@ -26,6 +27,14 @@ public:
         }
         it->second = [](GameObject& g) -> Component* { return g.AddComponent<T>(); };
         return true;
+    }
+    // Several types at once, each under the name at its place in `names`; false if any was refused.
+    template <class... T>
+    bool addAll(const std::array<std::string_view, sizeof...(T)>& names) {
+        size_t i = 0;
+        bool all = true;
+        ((all = add<T>(std::string(names[i++])) && all), ...);
+        return all;
     }
     // nullptr for an unknown type name.
     Component* create(std::string_view typeName, GameObject& onto) const {

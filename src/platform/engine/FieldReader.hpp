@@ -41,6 +41,26 @@ public:
     // A scene reference kept as a Ref: the object itself for Ref<GameObject>, else component T on it.
     template <class T>
     bool read(std::string_view name, Ref<T>& out) const;
+
+    // Reads each of `fields` from the field named in `names` ("a, b, c") at its place; see BW_READ_FIELDS.
+    template <class... T>
+    void readEach(std::string_view names, T&... fields) const {
+        (read(nextName(names), fields), ...);
+    }
+
+private:
+    static std::string_view nextName(std::string_view& names) {
+        size_t comma = names.find(',');
+        std::string_view name = names.substr(0, comma);
+        names = comma == std::string_view::npos ? std::string_view{} : names.substr(comma + 1);
+        while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+        return name;
+    }
 };
+
+// Members authored under their own names: BW_READ_FIELDS(f, speed, legSeconds) reads "speed" into speed and
+// "legSeconds" into legSeconds, so a field's name in the files and the member cannot drift apart.
+#define BW_READ_FIELDS(reader, ...) (reader).readEach(#__VA_ARGS__, __VA_ARGS__)
 
 }  // namespace bw

@@ -1,14 +1,13 @@
 #include "platform/engine/SceneFile.hpp"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Component.hpp"
 #include "platform/engine/FieldReader.hpp"
 #include "platform/engine/Log.hpp"
+#include "platform/engine/TextFile.hpp"
 
 namespace bw {
 
@@ -97,14 +96,12 @@ void parseObject(const json& j, ObjectSpec& out, const std::string& where, const
 }
 
 bool readFile(const std::filesystem::path& file, std::string& text, ParseError& err) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> read = ReadTextFile(file);
+    if (!read) {
         err.message = file.string() + ": cannot be opened";
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
+    text = std::move(*read);
     return true;
 }
 

@@ -2,6 +2,8 @@
 #include <memory>
 
 #include "platform/engine/App.hpp"
+#include "platform/engine/Component.hpp"
+#include "platform/engine/GameObject.hpp"
 #include "platform/engine/Object.hpp"
 
 namespace bw {
@@ -26,6 +28,17 @@ protected:
         Slot& s = app.state<Slot>();
         s.instance = instance;
         s.life = owner.life();
+    }
+    // For one that outlives scene loads: the first binds and its object survives the loads; a later copy
+    // (brought by a later scene) destroys its object and never takes over. False for that later copy.
+    static bool bindFirstKept(Component& owner, T* instance) {
+        if (T* bound = inst(); bound && bound != instance) {
+            Destroy(&owner.gameObject());
+            return false;
+        }
+        bindInstance(owner.app(), owner, instance);
+        DontDestroyOnLoad(&owner.gameObject());
+        return true;
     }
     // False when `instance` was not the bound one (a later one took over).
     static bool unbindInstance(App& app, const T* instance) {

@@ -9,10 +9,8 @@
 namespace bw {
 
 void registerPhysics2DComponents(ComponentRegistry& registry) {
-    registry.add<BoxCollider2D>("BoxCollider2D");
-    registry.add<CircleCollider2D>("CircleCollider2D");
-    registry.add<CapsuleCollider2D>("CapsuleCollider2D");
-    registry.add<PolygonCollider2D>("PolygonCollider2D");
+    registry.addAll<BoxCollider2D, CircleCollider2D, CapsuleCollider2D, PolygonCollider2D>(
+        {"BoxCollider2D", "CircleCollider2D", "CapsuleCollider2D", "PolygonCollider2D"});
 }
 
 }  // namespace bw

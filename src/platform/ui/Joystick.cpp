@@ -19,9 +19,7 @@ Vector2 toRaw(Vector2 screenPos, Vector2 center, float range) {
 void Joystick::Deserialize(const FieldReader& f) {
     float dz = deadZone_;
     if (f.read("deadZone", dz)) setDeadZone(dz);
-    f.read("handleRange", handleRange);
-    f.read("screenCenter", screenCenter);
-    f.read("withStaticHandle", withStaticHandle);
+    BW_READ_FIELDS(f, handleRange, screenCenter, withStaticHandle);
 }
 
 void Joystick::takeInput(Vector2 raw) {

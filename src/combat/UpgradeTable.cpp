@@ -1,0 +1,142 @@
+#include "combat/UpgradeTable.hpp"
+
+#include <limits>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/engine/App.hpp"
+#include "platform/engine/Log.hpp"
+#include "platform/engine/TextFile.hpp"
+
+namespace bw {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kFile = "data/upgrades.json";
+
+// The reason `v` is not an effect, or nothing.
+std::optional<std::string> readEffect(const json& v, UpgradeEffect& out) {
+    if (!v.is_object()) return "an effect is not an object";
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        const std::string& key = it.key();
+        const json& x = it.value();
+        if (key == "addDamage" || key == "addHP") {
+            if (!x.is_number_integer() || x.get<int64_t>() < std::numeric_limits<int16_t>::min() ||
+                x.get<int64_t>() > std::numeric_limits<int16_t>::max())
+                return "\"" + key + "\" is not a whole number of 16 bits";
+            (key == "addDamage" ? out.addDamage : out.addHP) = x.get<int16_t>();
+        } else if (key == "kind") {
+            if (!x.is_number_integer() || x.get<int64_t>() < 1 || x.get<int64_t>() > 4) return "\"kind\" is not 1 to 4";
+            out.kind = x.get<uint8_t>();
+        } else if (key == "speedConst" || key == "multipleColldownOfSkill") {
+            if (!x.is_number()) return "\"" + key + "\" is not a number";
+            (key == "speedConst" ? out.speedConst : out.multipleColldownOfSkill) = x.get<float>();
+        } else if (key == "armor") {
+            if (!x.is_boolean()) return "\"armor\" is not true or false";
+            out.armor = x.get<bool>();
+        } else {
+            return "unknown effect \"" + key + "\"";
+        }
+    }
+    return std::nullopt;
+}
+
+// A positive whole number under `key`, or nothing.
+std::optional<int> positive(const json& v, const char* key) {
+    auto it = v.find(key);
+    if (it == v.end() || !it->is_number_integer() || it->get<int64_t>() <= 0 ||
+        it->get<int64_t>() > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return it->get<int>();
+}
+
+// What an upgrade gives, and what it adds with another one owned.
+std::optional<std::string> readGifts(const json& v, Upgrade& out) {
+    auto gives = v.find("gives");
+    if (gives == v.end()) return "it gives nothing";
+    if (auto bad = readEffect(*gives, out.gives)) return bad;
+    bool with = v.contains("withOwned"), also = v.contains("alsoGives");
+    if (with != also) return "\"withOwned\" and \"alsoGives\" go together";
+    if (!with) return std::nullopt;
+    std::optional<int> owned = positive(v, "withOwned");
+    if (!owned) return "\"withOwned\" is not an upgrade id";
+    out.withOwned = *owned;
+    return readEffect(v["alsoGives"], out.alsoGives);
+}
+
+std::optional<std::string> readUpgrade(const json& v, Upgrade& out) {
+    std::optional<int> id = v.is_object() ? positive(v, "id") : std::nullopt;
+    if (!id) return "an upgrade needs a positive \"id\"";
+    out.id = *id;
+    if (auto bad = readGifts(v, out)) return "upgrade " + std::to_string(out.id) + ": " + *bad;
+    return std::nullopt;
+}
+
+std::optional<std::string> readCharacter(const json& v, CharacterUpgrades& out) {
+    std::optional<int> c = v.is_object() ? positive(v, "character") : std::nullopt;
+    if (!c) return "a row needs a positive \"character\"";
+    out.character = *c;
+    if (auto a = v.find("always"); a != v.end())
+        if (auto bad = readEffect(*a, out.always)) return *bad;
+    auto list = v.find("upgrades");
+    if (list == v.end() || !list->is_array()) return "\"upgrades\" is not a list";
+    for (const json& u : *list) {
+        Upgrade up;
+        if (auto bad = readUpgrade(u, up)) return *bad;
+        out.upgrades.push_back(up);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+const CharacterUpgrades* UpgradeTable::of(int character) const {
+    for (const CharacterUpgrades& c : characters)
+        if (c.character == character) return &c;
+    return nullptr;
+}
+
+std::optional<UpgradeTable> UpgradeTable::Parse(std::string_view text, std::string_view source) {
+    json doc = json::parse(text, nullptr, false);
+    auto list = doc.is_object() ? doc.find("characters") : doc.end();
+    if (doc.is_discarded() || !doc.is_object() || list == doc.end() || !list->is_array()) {
+        Log::Error("Upgrade table {}: expected an object with a \"characters\" list", source);
+        return std::nullopt;
+    }
+    UpgradeTable table;
+    for (size_t i = 0; i < list->size(); ++i) {
+        CharacterUpgrades c;
+        if (auto bad = readCharacter((*list)[i], c)) {
+            Log::Error("Upgrade table {}: row {}: {}", source, i, *bad);
+            return std::nullopt;
+        }
+        if (table.of(c.character)) {
+            Log::Error("Upgrade table {}: row {}: character {} appears twice", source, i, c.character);
+            return std::nullopt;
+        }
+        table.characters.push_back(std::move(c));
+    }
+    return table;
+}
+
+std::optional<UpgradeTable> UpgradeTable::Load(const std::filesystem::path& file) {
+    return ParseTextFile(file, "Upgrade table", &UpgradeTable::Parse);
+}
+
+const UpgradeTable& UpgradeTable::Of(App& app) {
+    struct Loaded {
+        bool read = false;
+        UpgradeTable table;
+    };
+    Loaded& s = app.state<Loaded>();
+    if (!s.read) {
+        s.read = true;
+        if (auto t = Load(app.assetsDir() / kFile)) s.table = std::move(*t);
+    }
+    return s.table;
+}
+
+}  // namespace bw
