@@ -32,9 +32,7 @@ CanvasGroup::Effect CanvasGroup::effectOn(const GameObject& o) {
 void CanvasGroup::Deserialize(const FieldReader& f) {
     float a = alpha_;
     if (f.read("alpha", a)) setAlpha(a);
-    f.read("interactable", interactable);
-    f.read("blocksRaycasts", blocksRaycasts);
-    f.read("ignoreParentGroups", ignoreParentGroups);
+    BW_READ_FIELDS(f, interactable, blocksRaycasts, ignoreParentGroups);
 }
 
 }  // namespace bw

@@ -18,11 +18,7 @@ UiRect RectTransform::rectIn(const UiRect& parent) const {
 void RectTransform::Deserialize(const FieldReader& f) {
     Vector2 anchor;
     if (f.read("anchor", anchor)) anchorMin = anchorMax = anchor;
-    f.read("anchorMin", anchorMin);
-    f.read("anchorMax", anchorMax);
-    f.read("pivot", pivot);
-    f.read("anchoredPosition", anchoredPosition);
-    f.read("sizeDelta", sizeDelta);
+    BW_READ_FIELDS(f, anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta);
 }
 
 }  // namespace bw

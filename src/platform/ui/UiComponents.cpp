@@ -15,16 +15,9 @@
 namespace bw {
 
 void registerUiComponents(ComponentRegistry& r) {
-    r.add<Canvas>("Canvas");
-    r.add<RectTransform>("RectTransform");
-    r.add<CanvasGroup>("CanvasGroup");
-    r.add<Image>("Image");
-    r.add<Text>("Text");
-    r.add<Button>("Button");
-    r.add<Slider>("Slider");
-    r.add<Toggle>("Toggle");
-    r.add<WidgetAnimation>("WidgetAnimation");
-    r.add<Joystick>("Joystick");
+    r.addAll<Canvas, RectTransform, CanvasGroup, Image, Text, Button, Slider, Toggle, WidgetAnimation, Joystick>(
+        {"Canvas", "RectTransform", "CanvasGroup", "Image", "Text", "Button", "Slider", "Toggle", "WidgetAnimation",
+         "Joystick"});
 }
 
 }  // namespace bw

@@ -63,9 +63,7 @@ void WidgetAnimation::Update() {
 }
 
 void WidgetAnimation::Deserialize(const FieldReader& f) {
-    f.read("clip", clip);
-    f.read("playAutomatically", playAutomatically);
-    f.read("useUnscaledTime", useUnscaledTime);
+    BW_READ_FIELDS(f, clip, playAutomatically, useUnscaledTime);
 }
 
 }  // namespace bw
