@@ -1,12 +1,12 @@
 #include "arena/Shop.hpp"
 
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/App.hpp"
 #include "platform/engine/FieldReader.hpp"
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/TextFile.hpp"
 
 namespace bw {
 
@@ -47,12 +47,12 @@ void Shop::OnDestroy() {
 void Shop::loadPrices() {
     if (pricesFile.empty()) return;
     auto path = app().assetsDir() / pricesFile;
-    std::ifstream in(path);
-    if (!in) {
+    std::optional<nlohmann::json> read = ReadJsonFile(path);
+    if (!read) {
         Log::Warning("Shop: {} cannot be read; every weapon is priced 0", path.string());
         return;
     }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json& doc = *read;
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("pricesOfWeapons") ||
         !doc["pricesOfWeapons"].is_array()) {
         Log::Warning("Shop: {} holds no \"pricesOfWeapons\" list; every weapon is priced 0", path.string());

@@ -1,7 +1,6 @@
 #include "platform/audio/AudioClips.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -11,6 +10,7 @@
 #include "platform/audio/MusicScore.hpp"
 #include "platform/audio/MusicTable.hpp"
 #include "platform/engine/App.hpp"
+#include "platform/engine/TextFile.hpp"
 
 namespace bw {
 
@@ -29,13 +29,13 @@ ClipTable& table(App& app) {
     if (t.loaded) return t;
     t.loaded = true;
     auto path = app.assetsDir() / kTableFile;
-    std::ifstream in(path);
-    if (!in) {
+    std::optional<nlohmann::json> read = ReadJsonFile(path);
+    if (!read) {
         app.log().write(LogLevel::Warning, fmt::format("Audio clips: {} cannot be read; every clip has length 0",
                                                        path.string()));
         return t;
     }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json& doc = *read;
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("clips") || !doc["clips"].is_object()) {
         app.log().write(LogLevel::Warning, fmt::format("Audio clips: {} is not a clip table", path.string()));
         return t;

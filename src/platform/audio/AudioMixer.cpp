@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/App.hpp"
+#include "platform/engine/TextFile.hpp"
 
 namespace bw {
 
@@ -30,8 +30,7 @@ void AudioMixer::load(App& app) {
     app_ = &app;
     groups_["Master"] = "";
     auto path = app.assetsDir() / kTableFile;
-    std::ifstream in(path);
-    nlohmann::json doc = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+    nlohmann::json doc = ReadJsonFile(path).value_or(nlohmann::json());
     if (!doc.is_object()) {
         app.log().write(LogLevel::Warning, fmt::format("Audio mixer: {} is missing or broken; one Master group", path.string()));
         snapshots_["normal"];

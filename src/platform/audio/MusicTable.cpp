@@ -1,15 +1,14 @@
 #include "platform/audio/MusicTable.hpp"
 
-#include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/MusicScore.hpp"
 #include "platform/engine/App.hpp"
+#include "platform/engine/TextFile.hpp"
 
 namespace bw {
 
@@ -29,26 +28,17 @@ struct Table {
     MusicTable::Roles roles;
 };
 
-bool readText(const std::filesystem::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    out = s.str();
-    return true;
-}
-
 Table& table(App& app) {
     Table& t = app.state<Table>();
     if (t.loaded) return t;
     t.loaded = true;
     auto path = app.assetsDir() / kTableFile;
-    std::string text;
-    if (!readText(path, text)) {
+    std::optional<std::string> read = ReadTextFile(path);
+    if (!read) {
         app.log().write(LogLevel::Warning, fmt::format("Music: {} cannot be read; the game plays silent", path.string()));
         return t;
     }
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    nlohmann::json doc = nlohmann::json::parse(*read, nullptr, false);
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("scores") || !doc["scores"].is_object()) {
         app.log().write(LogLevel::Warning, fmt::format("Music: {} is not a music table", path.string()));
         return t;
@@ -88,12 +78,13 @@ const MusicScore* MusicTable::score(App& app, std::string_view clip) {
     Entry& e = it->second;
     if (!e.read) {
         e.read = true;
-        std::string text, error;
+        std::string error;
         auto path = app.assetsDir() / e.file;
         auto s = std::make_unique<MusicScore>();
-        if (!readText(path, text)) {
+        std::optional<std::string> text = ReadTextFile(path);
+        if (!text) {
             app.log().write(LogLevel::Warning, fmt::format("Music: {} cannot be read; \"{}\" is silent", path.string(), clip));
-        } else if (!s->parse(text, error)) {
+        } else if (!s->parse(*text, error)) {
             app.log().write(LogLevel::Warning, fmt::format("Music: {}: {}; \"{}\" is silent", path.string(), error, clip));
         } else {
             e.score = std::move(s);

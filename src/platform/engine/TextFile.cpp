@@ -13,4 +13,10 @@ std::optional<std::string> ReadTextFile(const std::filesystem::path& file) {
     return std::move(text).str();
 }
 
+std::optional<nlohmann::json> ReadJsonFile(const std::filesystem::path& file) {
+    std::optional<std::string> text = ReadTextFile(file);
+    if (!text) return std::nullopt;
+    return nlohmann::json::parse(*text, nullptr, false);
+}
+
 }  // namespace bw

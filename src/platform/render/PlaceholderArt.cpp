@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Log.hpp"
+#include "platform/engine/TextFile.hpp"
 
 namespace bw {
 
@@ -136,14 +135,12 @@ PlaceholderArt::PlaceholderArt() {
 }
 
 bool PlaceholderArt::load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> text = ReadTextFile(file);
+    if (!text) {
         error = "cannot open " + file.string();
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return parse(ss.str(), file.string(), error);
+    return parse(*text, file.string(), error);
 }
 
 bool PlaceholderArt::parse(std::string_view text, const std::string& source, std::string& error) {

@@ -1,8 +1,7 @@
 #include "platform/services/JsonFileConfigSource.hpp"
 
-#include <fstream>
-#include <sstream>
 
+#include "platform/engine/TextFile.hpp"
 #include "platform/services/RemoteValuesJson.hpp"
 
 namespace bw {
@@ -15,14 +14,12 @@ void JsonFileConfigSource::SignInAnonymously(Done done) {
 }
 
 void JsonFileConfigSource::Fetch(const UserAttributes&, const AppAttributes&, Fetched done) {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
+    std::optional<std::string> text = ReadTextFile(file_);
+    if (!text) {
         done(std::nullopt, "cannot read " + file_.string());
         return;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    auto values = ParseRemoteValues(text.str(), file_.string());
+    auto values = ParseRemoteValues(*text, file_.string());
     if (!values) {
         done(std::nullopt, "malformed settings in " + file_.string());
         return;

@@ -1,7 +1,6 @@
 #include "platform/ui/UiClips.hpp"
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -9,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/App.hpp"
+#include "platform/engine/TextFile.hpp"
 
 namespace bw {
 
@@ -49,12 +49,12 @@ UiClipTable& table(App& app) {
     t.loaded = true;
     auto path = app.assetsDir() / kTableFile;
     auto warn = [&](const std::string& text) { app.log().write(LogLevel::Warning, text); };
-    std::ifstream in(path);
-    if (!in) {
+    std::optional<nlohmann::json> read = ReadJsonFile(path);
+    if (!read) {
         warn(fmt::format("Interface clips: {} cannot be read; every clip has length 0", path.string()));
         return t;
     }
-    nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
+    nlohmann::json& doc = *read;
     if (doc.is_discarded() || !doc.is_object() || !doc.contains("clips") || !doc["clips"].is_object()) {
         warn(fmt::format("Interface clips: {} is not a clip table", path.string()));
         return t;
