@@ -22,7 +22,9 @@ public:
     // Scene settings.
     bool singleplay = false;
     int mapId = 0;
-    std::string playerPrefabName = "Player";
+    // The soldier template (also its network name). A manager without one, as some tests add, spawns no
+    // soldier and runs no match flow.
+    std::string playerPrefabName;
 
     // Match state and clock.
     bool GameOver = false;

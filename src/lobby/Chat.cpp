@@ -4,6 +4,7 @@
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/net/NetView.hpp"
+#include "match/MatchEvents.hpp"
 #include "progression/QuestCompleted.hpp"
 
 namespace bw {
@@ -17,12 +18,16 @@ void Chat::Awake() {
     onQuest_ = events<QuestCompleted>(app()).subscribe([this](const QuestCompleted& e) {
         if (inst() == this) NewMessage(std::string(kQuestSystem), e.text);
     });
+    onMatch_ = events<MatchChatLine>(app()).subscribe([this](const MatchChatLine& e) {
+        if (inst() == this) NewMessage(e.sender, e.text);
+    });
     pView_ = gameObject().GetComponent<NetView>();
     if (pView_) pView_->registerCall(kNewMessageCall, this, &Chat::NewMessage);
 }
 
 void Chat::OnDestroy() {
     onQuest_.reset();
+    onMatch_.reset();
     unbindInstance(app(), this);
 }
 

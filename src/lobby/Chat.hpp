@@ -37,7 +37,7 @@ protected:
 
 private:
     NetView* pView_ = nullptr;
-    Subscription onQuest_;
+    Subscription onQuest_, onMatch_;
     std::vector<Line> lines_;
 };
 

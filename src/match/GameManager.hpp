@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "audio/AudioSystem.hpp"
 #include "combat/MatchHud.hpp"
@@ -8,21 +9,29 @@
 #include "platform/engine/Component.hpp"
 #include "platform/engine/Events.hpp"
 #include "platform/engine/SceneSingleton.hpp"
+#include "platform/net/NetCallbacks.hpp"
 #include "platform/ui/Color.hpp"
 
 namespace bw {
 
 class CharacterControl;
+class NetRoom;
+class NetView;
+class Text;
+class WidgetAnimation;
+struct NetMessageInfo;
 
 // The match manager of the current arena (one per arena scene, reached through inst()). Split by concern as
 // the soldier is: the match state and clock (MatchState, read by combat), the interface objects and sounds
 // (MatchHud, read by combat), the interface read-outs fed by the soldier's events (GameManager_Interface.cpp)
-// and the buttons (GameManager_Buttons.cpp). The match flow itself (joining, leaving) grows here later.
+// and the buttons (GameManager_Buttons.cpp). The match flow (the clock on every peer, players entering and
+// leaving, teams, reconnection, walking out of the arena) is GameManager.cpp.
 class GameManager : public Component,
                     public MatchState,
                     public MatchHud,
                     public MatchMusicFacts,
-                    public SceneSingleton<GameManager> {
+                    public SceneSingleton<GameManager>,
+                    public NetCallbacks {
 public:
     using SceneSingleton<GameManager>::inst;
 
@@ -31,6 +40,62 @@ public:
     bool isSingleplay() const override { return singleplay; }
     bool isTutorialMap() const override { return mapId == -1; }
     void musicSetsMatchLength(float seconds) override { timeOfMatch = seconds; }
+
+    // Set when the end screen is tapped through; a new manager starts without it.
+    static inline bool SkipAwards = false;
+
+    // The clock text ("mm:ss") and its animation ("TimerOuting" in the last 30 s online, past 600 s alone).
+    Ref<Text> timer;
+    Ref<WidgetAnimation> timerAnimation;
+    // Interface items the leave walk hides one by one (any may be missing).
+    Ref<GameObject> leaveBtn, topPlayers, masterSlider, masterCaption, musicSlider, musicCaption, langBtn, backBtn,
+        langSwitch, chatObj, gameName, gameOverLeaveBtn, playNextBtn, playNextCountdown, awardsPanel, watchAdBtn,
+        moneyTxt, expTxt, gameOverCaption, leftJoystickObj, rightJoystickObj;
+
+    // Match state.
+    bool stopAll = false;  // a scene setting: a disconnection here is expected
+    bool fadeOnLeave = false;
+    bool playerLeft = false;
+    bool isWaitingAd = false;
+    bool adRequestInLoad = false;
+    int rewardID = -1;
+    float startTime = 0;
+    float TimeOfMatch() const { return timeOfMatch; }
+    // The loading screen the match asks for while reconnecting (drawn by the loading overlay).
+    bool loadingShown = false;
+    int timerOutingPlays = 0;
+    bool matchStarted = false;  // the networked soldier is in and the clock runs
+
+    // "mm:ss" of a clock value, each part with a leading zero below 10.
+    static std::string clockText(float seconds);
+    // countFrames / fpsAnimation seconds.
+    static float countFramesInSeconds(int fpsAnimation, int countFrames);
+
+    // A newcomer's team: 0 alone or in co-op, the smaller side in two against two, else the first free number.
+    int WhoIsMissing() const;
+    // On the master client, hides the room from the list and closes it to joining.
+    static void CloseRoom();
+    void LeaveRoom();
+    void OnLeaveButton(bool areYouSure);
+    // Starts leaving: 1 the player chose to, 2 joining the room failed.
+    void Leave(int version);
+    // A master client that goes to the background hands its role to the next player.
+    void RechangeMasterClient();
+
+    // Remote calls.
+    void UpdateTime(float time, const NetMessageInfo& info);
+    void UpdatePlayersData(std::vector<std::string> nicknames, std::vector<int16_t> scores,
+                           std::vector<int16_t> money);
+
+    // Room service callbacks.
+    void OnPlayerEnteredRoom(NetPlayer& newPlayer) override;
+    void OnPlayerLeftRoom(NetPlayer& otherPlayer) override;
+    void OnJoinRoomFailed(int16_t returnCode, const std::string& message) override;
+    void OnLeftRoom() override;
+    void OnDisconnected(DisconnectCause cause) override;
+    // Engine hooks.
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
 
     static constexpr int kHealPrice = 40;
     static constexpr int kHealAmount = 100;
@@ -75,10 +140,24 @@ public:
 
 protected:
     void Awake() override;
+    void Start() override;
     void OnDestroy() override;
 
 private:
     void subscribeInterface();
+    Routine UpdatingTime();
+    Routine NetworkStart();
+    Routine Welcome(std::string nickname);
+    Routine Reconnecting();
+    Routine OnLeave(int version);
+    // The room is kept neither for a departed player nor empty, and nobody new comes in.
+    static void shutRoom(NetRoom& room);
+    void destroyMySoldier();
+    void showLoading(bool shown);
+    void playTimerOuting();
+    NetView* pView_ = nullptr;
+    GameObject* placeholder_ = nullptr;
+    bool firstMinuteMarked_ = false;
     Subscription onAmmo_, onHealth_, onMoney_, onRanking_, onDeath_;
 };
 
