@@ -97,8 +97,6 @@ void GameManager::Awake() {
     onDeath_ = events<SoldierDied>(app()).subscribe([this](const SoldierDied& e) {
         if (e.local && singleplay) EndGame();
     });
-    NetClient& client = NetClient::of(app());
-    client.AddCallbackTarget(this);
     pView_ = gameObject().GetComponent<NetView>();
     if (pView_) {
         pView_->registerCall(Calls::UpdateTime, this, &GameManager::UpdateTime);
@@ -109,6 +107,7 @@ void GameManager::Awake() {
 void GameManager::Start() {
     // An arena without a soldier template (a bare manager some tests add) runs no match of its own.
     if (playerPrefabName.empty()) return;
+    NetClient::of(app()).AddCallbackTarget(this);
     placeholder_ = app().scenes().Instantiate(playerPrefabName, kParking);
     if (placeholder_) {
         myCharacterControl = placeholder_->GetComponent<CharacterControl>();

@@ -248,17 +248,19 @@ TEST_F(Match, AReconnectionWithinTheTimeToLiveKeepsMoneyScoreAndWeapon) {
     add("A");
     add("B");
     enter(0);
+    setTeam(0, 1);
     enter(1);
+    arena.step(10);  // the master's welcome has reached B
     {
         AppScope s(*devices[1]);
-        GameManager& m = *GameManager::inst();
-        m.myPlayerData->setMoney(150);
-        m.myPlayerData->SwitchGun(8, true, -1);
+        GameManager::inst()->myPlayerData->SwitchGun(8, true, -1);
     }
     int bView = gm(1).myCharacterControl->pView->ViewID();
-    for (size_t d = 0; d < 2; ++d) {  // a score is counted on every copy
+    for (size_t d = 0; d < 2; ++d) {  // money and score are counted on every copy
         AppScope s(*devices[d]);
-        client(d).findView(bView)->gameObject().GetComponent<PlayerData>()->setScore(3);
+        PlayerData* p = client(d).findView(bView)->gameObject().GetComponent<PlayerData>();
+        p->setMoney(150);
+        p->setScore(3);
     }
     arena.step(5);
     arena.net.dropClient(*devices[1]);
@@ -275,6 +277,11 @@ TEST_F(Match, AReconnectionWithinTheTimeToLiveKeepsMoneyScoreAndWeapon) {
     EXPECT_EQ(m.myPlayerData->Score(), 3);
     EXPECT_EQ(m.myCharacterControl->plGun, 8);
     EXPECT_TRUE(logged(*devices[1], "Recconnect is done!"));
+    EXPECT_EQ(teamOf(1), 2);  // back in his own team
+    AppScope onA(*devices[0]);
+    NetView* copy = client(0).findView(m.myCharacterControl->pView->ViewID());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->gameObject().activeSelf());  // hidden while he was away, shown again
 }
 
 TEST_F(Match, NoReconnectionAfterTheEnd) {
