@@ -13,10 +13,7 @@
 #include "combat/CharacterControl.hpp"
 #include "combat/PlayerData.hpp"
 #include "content/GameComponents.hpp"
-#include "core/GameData.hpp"
-#include "core/NetMessages.hpp"
 #include "match/GameManager.hpp"
-#include "platform/anim/SpriteRenderer.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
@@ -74,21 +71,11 @@ struct Fight : bench::BenchRoom {
     }
 
     bool build() {
-        bool ready = join(kDevices, [](bw::App& a, bw::NetClient& c) {
-            bw::NetMessages::install(c);
+        // The arena brings its match manager, game data and aim marker.
+        bool ready = join(kDevices, [](bw::App& a) {
             bw::SaveSystem::sv().advancedControl = true;
             bw::SaveSystem::sv().weapon = 7;
             a.prefs().SetInt("GameplayTutorial", 10);
-            if (!bw::GameData::inst()) bw::GameObject::Create("GameData")->AddComponent<bw::GameData>();
-            if (!bw::GameManager::inst()) bw::GameObject::Create("GameManager")->AddComponent<bw::GameManager>();
-            bw::GameManager* gm = bw::GameManager::inst();
-            if (!gm->tempGroup) gm->tempGroup = bw::GameObject::Create("Temp");
-            if (!gm->bulletPref) gm->bulletPref = a.scenes().GetPrefab("Bullet");
-            if (!gm->Aim) {
-                bw::GameObject* aim = bw::GameObject::Create("Aim");
-                aim->AddComponent<bw::SpriteRenderer>();
-                gm->Aim = aim;
-            }
         });
         if (!ready) return false;
         for (size_t i = 0; i < apps.size(); ++i) {

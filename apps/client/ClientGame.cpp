@@ -18,6 +18,7 @@
 #include "combat/CameraFollow.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/Entity.hpp"
+#include "content/GameComponents.hpp"
 #include "core/LangSystem.hpp"
 #include "match/GameManager.hpp"
 #include "platform/audio/AudioClips.hpp"
@@ -134,7 +135,7 @@ bool ClientGame::start(const Options& o) {
     cfg.seed = o.seed;
     cfg.dataDir = o.dataDir;
     cfg.echoLog = !o.quiet;
-    cfg.registerComponents = PracticeMatch::registerComponents;
+    cfg.registerComponents = registerGameComponents;
     app_ = std::make_unique<App>(cfg);
     {
         AppScope scope(*app_);
@@ -237,6 +238,7 @@ void ClientGame::prepareInput() {
     const InputFrame* f = nullptr;
     if (scenario_) {
         scenario_->inputAt(frameNo_ + 1, scripted_);
+        scenario_->pressWidgetsAt(frameNo_ + 1, *app_);
         f = &scripted_;
     } else {
         InputContext ctx;

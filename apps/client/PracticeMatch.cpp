@@ -1,23 +1,15 @@
 #include "PracticeMatch.hpp"
 
-#include <algorithm>
-
-#include "combat/CyclicSpace.hpp"
-#include "combat/CyclicSpaceView.hpp"
 #include "combat/CameraFollow.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/FootSteps.hpp"
 #include "combat/Shadow.hpp"
 #include "combat/TargetAI.hpp"
-#include "content/GameComponents.hpp"
 #include "match/GameManager.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
-#include "platform/engine/ComponentRegistry.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
-#include "platform/render/Camera.hpp"
-
 
 namespace bw {
 
@@ -42,33 +34,17 @@ constexpr Vector2 kTargetSpots[] = {{-3.0f, -0.7f}, {9.5f, -1.8f}, {17.0f, -0.6f
 
 }  // namespace
 
-void PracticeMatch::registerComponents(ComponentRegistry& r) {
-    registerGameComponents(r);
-}
-
 void PracticeMatch::prepare(App& app) {
     AppScope scope(app);
     SceneManager& scenes = app.scenes();
 
-    GameObject* camObj = scenes.find("Main Camera");
-    if (!camObj) camObj = scenes.createObject("Main Camera");
-    camObj->tag = "MainCamera";
-    if (!camObj->GetComponent<Camera>()) camObj->AddComponent<Camera>();
-    CameraFollow* follow = camObj->GetComponent<CameraFollow>();
-    if (!follow) follow = camObj->AddComponent<CameraFollow>();
-
-    if (CyclicSpace* space = CyclicSpace::Instance()) {
-        CyclicSpaceView* view = space->gameObject().GetComponent<CyclicSpaceView>();
-        if (!view) view = space->gameObject().AddComponent<CyclicSpaceView>();
-        if (!view->mainCamera) view->mainCamera = camObj;
-    }
-
     GameManager* gm = GameManager::inst();
-    if (!gm) {
-        gm = scenes.createObject("GameManager")->AddComponent<GameManager>();
-        gm->singleplay = true;
-        gm->mapId = std::max(0, Shadow::mapIdOfScene(scenes.activeSceneName()));
+    CameraFollow* follow = CameraFollow::inst();
+    if (!gm || !follow) {
+        Log::Error("Practice match: the scene \"{}\" has no match manager or camera rig", scenes.activeSceneName());
+        return;
     }
+    gm->singleplay = true;
 
     CharacterControl* soldier = findInScene<CharacterControl>(app);
     if (!soldier) {

@@ -3,16 +3,13 @@
 namespace bw {
 
 class App;
-class ComponentRegistry;
 
-// The offline practice match of the desktop client, set up in an arena scene until the match manager does
-// it: the camera rig (camera, follow, far-side views), the local soldier at a spawn point, practice targets.
-// Whatever the scene already holds is kept.
+// The offline practice match of the desktop client in an arena scene, which carries the match manager, the
+// game data and the camera rig: the manager switched to single play, the local soldier at a spawn point with
+// the camera on it, practice targets. Whatever the scene already holds is kept.
 class PracticeMatch {
 public:
     static void prepare(App& app);
-    // The game's component types, plus the client's own where the game's registry lacks them.
-    static void registerComponents(ComponentRegistry& r);
 };
 
 }  // namespace bw

@@ -1,95 +1,47 @@
 #include "Scenario.hpp"
 
-#include <fstream>
-#include <sstream>
-
-#include <nlohmann/json.hpp>
+#include "platform/ui/Widgets.hpp"
 
 namespace bw {
 
-using json = nlohmann::json;
-
 namespace {
-bool readStick(const json& j, StickInput& out) {
-    if (j.is_null()) {
-        out = {};
-        return true;
-    }
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
-    out = {true, {j[0].get<float>(), j[1].get<float>()}};
-    return true;
+
+StickInput stickOf(const driver::ScenarioInput& in) {
+    if (in.releaseStick) return {};
+    return {true, in.value};
 }
+
+InputAction actionOf(const std::string& button) {
+    if (button == "skill") return InputAction::Skill;
+    if (button == "reload") return InputAction::Reload;
+    if (button == "take") return InputAction::TakeWeapon;
+    return InputAction::Context;
+}
+
 }  // namespace
 
 bool Scenario::load(const std::filesystem::path& file, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + file.string();
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (!parse(ss.str(), error)) {
-        error = file.string() + ": " + error;
-        return false;
-    }
-    return true;
+    driver::Scenario s;
+    return driver::loadScenarioFile(file.string(), s, error) && take(std::move(s), error);
 }
 
 bool Scenario::parse(const std::string& text, std::string& error) {
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
-        error = "not a JSON object";
+    driver::Scenario s;
+    return driver::parseScenario(text, s, error) && take(std::move(s), error);
+}
+
+bool Scenario::take(driver::Scenario s, std::string& error) {
+    if (s.devices.size() != 1) {
+        // The window shows one device: a second one's inputs would be silently dropped.
+        error = "devices: the client plays exactly one device";
         return false;
     }
-    try {
-        if (doc.contains("scene")) scene = doc.at("scene").get<std::string>();
-        if (doc.contains("window")) {
-            const json& w = doc.at("window");
-            if (!w.is_array() || w.size() != 2) throw std::runtime_error("window must be [width, height]");
-            width = w[0].get<int>();
-            height = w[1].get<int>();
-            if (width < 64 || height < 64 || width > 8192 || height > 8192)
-                throw std::runtime_error("window must be 64 to 8192 pixels each way");
-        }
-        if (doc.contains("seed")) seed = doc.at("seed").get<uint32_t>();
-        if (doc.contains("advancedControl")) advancedControl = doc.at("advancedControl").get<bool>();
-        steps_.clear();
-        if (doc.contains("steps")) {
-            for (const json& s : doc.at("steps")) {
-                Step st;
-                if (s.contains("at")) st.from = st.to = s.at("at").get<int>();
-                else {
-                    st.from = s.at("from").get<int>();
-                    st.to = s.at("to").get<int>();
-                }
-                if (st.to < st.from) throw std::runtime_error("a step ends before it starts");
-                if (s.contains("left")) {
-                    st.hasLeft = true;
-                    if (!readStick(s.at("left"), st.left)) throw std::runtime_error("left must be [x, y] or null");
-                }
-                if (s.contains("right")) {
-                    st.hasRight = true;
-                    if (!readStick(s.at("right"), st.right)) throw std::runtime_error("right must be [x, y] or null");
-                }
-                if (s.contains("fire")) st.fire = s.at("fire").get<bool>();
-                if (s.contains("press")) {
-                    for (const json& p : s.at("press")) {
-                        std::string name = p.get<std::string>();
-                        InputAction found = InputAction::Count;
-                        for (size_t a = 0; a < static_cast<size_t>(InputAction::Count); ++a)
-                            if (InputMapping::actionName(static_cast<InputAction>(a)) == name) found = static_cast<InputAction>(a);
-                        if (found == InputAction::Count) throw std::runtime_error("unknown action \"" + name + "\"");
-                        st.press.push_back(found);
-                    }
-                }
-                steps_.push_back(std::move(st));
-            }
-        }
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
-    }
+    scene = s.scene;
+    width = s.width;
+    height = s.height;
+    seed = s.seed;
+    device_ = std::move(s.devices.front());
+    advancedControl = device_.advancedControl;
     return true;
 }
 
@@ -99,13 +51,28 @@ void Scenario::inputAt(int frame, InputFrame& out) const {
     out.fireHeld = false;
     out.pressed.reset();
     out.uiPointers.clear();
-    for (const Step& s : steps_) {
-        if (frame < s.from || frame > s.to) continue;
-        if (s.hasLeft) out.left = s.left;
-        if (s.hasRight) out.right = s.right;
-        out.fireHeld = out.fireHeld || s.fire;
-        if (frame == s.from)
-            for (InputAction a : s.press) out.pressed.set(static_cast<size_t>(a));
+    double now = driver::scenarioTime(frame), before = driver::scenarioTime(frame - 1);
+    for (const driver::ScenarioInput& in : device_.inputs) {
+        if (in.at > now) break;  // sorted by time
+        switch (in.kind) {
+            case driver::ScenarioInput::Kind::LeftStick: out.left = stickOf(in); break;
+            case driver::ScenarioInput::Kind::RightStick: out.right = stickOf(in); break;
+            case driver::ScenarioInput::Kind::Press:
+                if (in.at > before) out.pressed.set(static_cast<size_t>(actionOf(in.button)));
+                break;
+            case driver::ScenarioInput::Kind::Release: break;  // buttons act on the press
+            case driver::ScenarioInput::Kind::Widget: break;   // pressWidgetsAt
+        }
+    }
+}
+
+void Scenario::pressWidgetsAt(int frame, App& app) const {
+    double now = driver::scenarioTime(frame), before = driver::scenarioTime(frame - 1);
+    for (const driver::ScenarioInput& in : device_.inputs) {
+        if (in.at > now) break;
+        if (in.kind != driver::ScenarioInput::Kind::Widget || in.at <= before) continue;
+        if (in.slide) slideWidget(app, in.widget, in.fraction);
+        else pressWidget(app, in.widget);
     }
 }
 

@@ -1,19 +1,17 @@
 #pragma once
 #include <filesystem>
 #include <string>
-#include <vector>
 
+#include "driver/Scenario.hpp"
 #include "platform/input/InputMapping.hpp"
 
 namespace bw {
 
-// A scripted run for screenshots and timing: which scene, the window, the seed, and what the sticks and
-// buttons do on which frames. Frames count from 1, the first frame stepped.
-//
-//   {"scene": "Game map_0", "window": [1280, 720], "seed": 3, "advancedControl": true,
-//    "steps": [{"from": 1, "to": 90, "left": [1, 0]},
-//              {"from": 40, "to": 60, "right": [0.6, 0.2], "fire": true},
-//              {"at": 70, "press": ["Reload"]}]}
+class App;
+
+// A scripted run for screenshots and timing, in the simulator's scenario format: the client opens its scene
+// in a window of its "window" size, seeds the game with its seed and plays the first device's controls and
+// inputs. Frames count from 1, the first frame stepped.
 class Scenario {
 public:
     std::string scene = "Game map_0";
@@ -24,18 +22,15 @@ public:
 
     bool load(const std::filesystem::path& file, std::string& error);
     bool parse(const std::string& text, std::string& error);
-    // The input of one frame: the later of overlapping steps wins for each stick.
+    // The input of one frame: a stick holds its value from its input until the next one for it; a button
+    // press lands in the frame it falls due.
     void inputAt(int frame, InputFrame& out) const;
+    // Presses (or slides) the widgets whose inputs fall due in `frame`, as the simulator does.
+    void pressWidgetsAt(int frame, App& app) const;
 
 private:
-    struct Step {
-        int from = 0, to = 0;
-        bool hasLeft = false, hasRight = false;
-        StickInput left, right;
-        bool fire = false;
-        std::vector<InputAction> press;
-    };
-    std::vector<Step> steps_;
+    bool take(driver::Scenario s, std::string& error);
+    driver::ScenarioDevice device_;
 };
 
 }  // namespace bw

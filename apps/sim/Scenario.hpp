@@ -1,61 +1,18 @@
 #pragma once
-#include <cstdint>
 #include <cstdio>
-#include <string>
-#include <vector>
 
-#include "platform/engine/Math.hpp"
+#include "driver/Scenario.hpp"
 
 namespace bw::sim {
 
-// One scripted input: a stick value from a time on (null releases the stick), a button press or release, or
-// a press on the widget at a scene path (a slide to a fraction of its length for a slider).
-struct ScenarioInput {
-    enum class Kind { LeftStick, RightStick, Press, Release, Widget };
-    double at = 0;
-    Kind kind = Kind::LeftStick;
-    bool releaseStick = false;
-    Vector2 value{};
-    std::string button;  // "skill", "reload", "context" or "take"
-    int weapon = 0;      // the weapon a "take" picks up
-    std::string widget;  // "Canvas/Pause Menu/Back"
-    bool slide = false;
-    float fraction = 0;  // where along a slider, 0 the left end
-};
-
-struct ScenarioDevice {
-    std::string nickname;
-    double joinAt = 0;
-    bool hasSpawn = false;
-    Vector2 spawn{};
-    int character = 1;            // 1..5
-    bool advancedControl = true;  // "controls": "advanced" (aim and fire with the right stick) or "simple"
-    std::vector<ScenarioInput> inputs;  // sorted by time
-};
-
-// A headless match: a scene, up to four devices joining one room over the in-process network, their inputs.
-struct Scenario {
-    std::string scene = "Game map_0";
-    uint32_t seed = 1;
-    int frames = 600;
-    double latency = 0;  // one-way, seconds
-    int mode = 1;        // the room's game mode: 0 Offline, 1 DM, 2 PVE, 3 Wingman
-    int bgm = -1;        // the room's music track ("BGM": the track last played in it), -1 when it has none
-    // With a match manager soldiers enter at a random free spot, as in a match; without one they stand where
-    // their device's "spawn" puts them (movement checks).
-    bool match = true;
-    std::vector<ScenarioDevice> devices;
-    // Widgets whose visibility and text every trace line reports, by scene path.
-    std::vector<std::string> watch;
-};
-
-// False with a message naming the field when the document is not a valid scenario.
-bool parseScenario(const std::string& text, Scenario& out, std::string& error);
-bool loadScenarioFile(const std::string& path, Scenario& out, std::string& error);
+// The scenario format is the driver's, shared with the desktop client.
+using driver::Scenario;
+using driver::ScenarioDevice;
+using driver::ScenarioInput;
+using driver::loadScenarioFile;
+using driver::parseScenario;
 
 // Runs it and writes one JSON line per frame per device to `out`, then a summary line. Returns an exit code.
-// A frame's line lists what happened on the device in it: deaths, respawns, and the game track its music
-// starts with the match length that track gives.
 int runScenario(const Scenario& scenario, bool quiet, std::FILE* out);
 
 }  // namespace bw::sim

@@ -13,6 +13,7 @@
 
 namespace bw::test {
 
+// Every type the arena scene names: it carries its match manager, game data and camera rig.
 inline void registerArenaComponents(ComponentRegistry& r) { registerGameComponents(r); }
 
 inline AppConfig arenaConfig(std::string name) {

@@ -5,6 +5,7 @@
 
 #include "ArenaFixture.hpp"
 #include "core/NetMessages.hpp"
+#include "driver/Arena.hpp"
 #include "platform/net/NetClient.hpp"
 #include "platform/net/NetView.hpp"
 #include "support/NetHarness.hpp"
@@ -23,10 +24,13 @@ struct NetArena {
     }()};
     InProcessNetwork& net = harness.network();
 
+    // Without a match the arena's match manager goes and soldiers keep the place they are put at.
+    bool match = true;
+
     App& add(const std::string& name) {
         App& a = harness.addDevice(name);
-        AppScope s(a);
-        a.scenes().loadSceneNow("Game map_0");
+        harness.loadScene(harness.size() - 1, "Game map_0");
+        if (!match) driver::removeMatchManager(a);
         return a;
     }
     void step(int frames = 1) { harness.step(frames); }

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "ArenaFixture.hpp"
+#include "combat/CameraFollow.hpp"
+#include "driver/Arena.hpp"
 #include "platform/physics2d/BoxCollider2D.hpp"
 #include "progression/SaveSystem.hpp"
 
@@ -22,6 +24,7 @@ struct SoloArena : ::testing::Test {
 
     void SetUp() override {
         ASSERT_TRUE(app.scenes().loadSceneNow("Game map_0"));
+        driver::removeMatchManager(app);
         h.find();
         ASSERT_TRUE(h.left && h.right && h.space && h.camera);
         GameObject* g = app.scenes().Instantiate("Player", {-4, -1, 0});
@@ -178,6 +181,8 @@ TEST_F(SoloArena, WrapsAtBothEdgesAndTheCameraJumpsAlong) {
         {"past the left edge", 0.3f, false},
         {"just past the right edge", 0.001f, true},
     };
+    // The arena's camera follows the soldier too; held still, what moves it is the wrap alone.
+    h.camera->GetComponent<CameraFollow>()->setEnabled(false);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         float left = h.space->leftX(), right = h.space->rightX();

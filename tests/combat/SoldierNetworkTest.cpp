@@ -23,6 +23,7 @@ struct TwoDevices : ::testing::Test {
     CharacterControl* copy = nullptr;  // on B
 
     void SetUp() override {
+        room.match = false;
         a = &room.add("A");
         b = &room.add("B");
         ASSERT_TRUE(room.join(*a));

@@ -1,0 +1,19 @@
+#include "driver/Arena.hpp"
+
+#include "match/GameManager.hpp"
+#include "platform/engine/App.hpp"
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/SceneManager.hpp"
+
+namespace bw::driver {
+
+void removeMatchManager(App& app) {
+    AppScope scope(app);
+    GameManager* gm = GameManager::inst();
+    if (!gm) return;
+    Destroy(&gm->gameObject());
+    // Gone now, not at the end of the next frame: a soldier made before then would already have met it.
+    app.scenes().processEndOfFrame();
+}
+
+}  // namespace bw::driver

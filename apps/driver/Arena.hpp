@@ -1,0 +1,14 @@
+#pragma once
+
+namespace bw {
+class App;
+}
+
+namespace bw::driver {
+
+// Arena scenes carry their match manager. A run without a match (movement and network checks, the
+// simulator's "match": false) takes the loaded one out before anything spawns, so soldiers keep the place
+// they are put at instead of entering at a random free spot.
+void removeMatchManager(App& app);
+
+}  // namespace bw::driver

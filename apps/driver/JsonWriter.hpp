@@ -1,0 +1,49 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace bw::driver {
+
+// Appends one JSON document to a string, commas and escapes handled: for traces written every frame, so it
+// neither allocates beyond the string's growth nor parses a format at run time.
+//
+//   JsonWriter w(line);
+//   w.beginObject().key("frame").value(3).key("device").value(name).endObject();
+class JsonWriter {
+public:
+    explicit JsonWriter(std::string& out) : out_(out) {}
+
+    JsonWriter& beginObject() { return open('{'); }
+    JsonWriter& endObject() { return close('}'); }
+    JsonWriter& beginArray() { return open('['); }
+    JsonWriter& endArray() { return close(']'); }
+    JsonWriter& key(std::string_view name);
+
+    JsonWriter& value(std::string_view text);
+    JsonWriter& value(const char* text) { return value(std::string_view(text)); }
+    JsonWriter& value(bool b);
+    JsonWriter& value(int64_t n);
+    JsonWriter& value(int n) { return value(static_cast<int64_t>(n)); }
+    JsonWriter& value(uint64_t n);
+    // A number with four decimals ("1.5000"), as positions are traced.
+    JsonWriter& fixed4(double x);
+    JsonWriter& fixed4(float x);
+    // Three decimals ("192.000"), as times of a match are traced.
+    JsonWriter& fixed3(float x);
+
+    // `text` as a JSON string body: quotes, backslashes and control characters escaped, each byte that is not
+    // well-formed UTF-8 replaced by U+FFFD.
+    static void escape(std::string_view text, std::string& out);
+
+private:
+    JsonWriter& open(char c);
+    JsonWriter& close(char c);
+    void element();
+
+    std::string& out_;
+    bool needComma_ = false;
+    bool afterKey_ = false;
+};
+
+}  // namespace bw::driver

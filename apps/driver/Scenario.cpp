@@ -1,0 +1,191 @@
+#include "driver/Scenario.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace bw::driver {
+
+using json = nlohmann::json;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr size_t kMaxWatched = 32;
+
+struct Bad {
+    std::string where, what;
+};
+
+Vector2 vec2(const json& v, const std::string& where) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) throw Bad{where, "must be [x, y]"};
+    float x = v[0].get<float>(), y = v[1].get<float>();
+    if (!std::isfinite(x) || !std::isfinite(y)) throw Bad{where, "must be finite"};
+    return {x, y};
+}
+
+double number(const json& j, const char* key, double def, const std::string& where, double lo, double hi) {
+    if (!j.contains(key)) return def;
+    const json& v = j[key];
+    if (!v.is_number()) throw Bad{where + "." + key, "must be a number"};
+    double d = v.get<double>();
+    if (!(d >= lo && d <= hi)) throw Bad{where + "." + key, fmt::format("must be between {} and {}", lo, hi)};
+    return d;
+}
+
+}  // namespace
+
+bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
+    json j;
+    try {
+        j = json::parse(text);
+    } catch (const json::parse_error& e) {
+        error = fmt::format("malformed JSON at byte {}: {}", e.byte, e.what());
+        return false;
+    }
+    try {
+        if (!j.is_object()) throw Bad{"(top)", "must be an object"};
+        Scenario s;
+        if (j.contains("scene")) {
+            if (!j["scene"].is_string()) throw Bad{"scene", "must be a scene name"};
+            s.scene = j["scene"].get<std::string>();
+        }
+        s.seed = static_cast<uint32_t>(number(j, "seed", 1, "", 0, 4294967295.0));
+        s.frames = static_cast<int>(number(j, "frames", 600, "", 0, 60 * 60 * 60));
+        s.latency = number(j, "latencyMs", 0, "", 0, 5000) / 1000.0;
+        s.mode = static_cast<int>(number(j, "mode", 1, "", 0, 3));
+        const double bgm = number(j, "bgm", -1, "", -1, 1000);
+        if (bgm != std::floor(bgm)) throw Bad{"bgm", "must be a whole track number"};
+        s.bgm = static_cast<int>(bgm);
+        if (j.contains("match")) {
+            if (!j["match"].is_boolean()) throw Bad{"match", "must be true or false"};
+            s.match = j["match"].get<bool>();
+        }
+        if (j.contains("window")) {
+            Vector2 w = vec2(j["window"], "window");
+            if (w.x < 64 || w.y < 64 || w.x > 8192 || w.y > 8192 || w.x != std::floor(w.x) || w.y != std::floor(w.y))
+                throw Bad{"window", "must be [width, height], 64 to 8192 whole pixels each way"};
+            s.width = static_cast<int>(w.x);
+            s.height = static_cast<int>(w.y);
+        }
+        if (j.contains("watch")) {
+            const json& w = j["watch"];
+            if (!w.is_array() || w.size() > kMaxWatched)
+                throw Bad{"watch", fmt::format("must be a list of up to {} scene paths", kMaxWatched)};
+            for (size_t i = 0; i < w.size(); ++i) {
+                if (!w[i].is_string() || w[i].get<std::string>().empty())
+                    throw Bad{fmt::format("watch[{}]", i), "must be a scene path"};
+                s.watch.push_back(w[i].get<std::string>());
+            }
+        }
+        if (!j.contains("devices") || !j["devices"].is_array()) throw Bad{"devices", "must be a list of 1 to 4 devices"};
+        const json& devs = j["devices"];
+        if (devs.empty() || devs.size() > 4) throw Bad{"devices", "must hold 1 to 4 devices"};
+        for (size_t i = 0; i < devs.size(); ++i) {
+            std::string w = fmt::format("devices[{}]", i);
+            const json& d = devs[i];
+            if (!d.is_object()) throw Bad{w, "must be an object"};
+            ScenarioDevice dev;
+            dev.nickname = fmt::format("Player{}", i + 1);
+            if (d.contains("nickname")) {
+                if (!d["nickname"].is_string() || d["nickname"].get<std::string>().empty())
+                    throw Bad{w + ".nickname", "must be a non-empty string"};
+                dev.nickname = d["nickname"].get<std::string>();
+            }
+            for (auto& other : s.devices)
+                if (other.nickname == dev.nickname) throw Bad{w + ".nickname", "is used twice"};
+            dev.joinAt = number(d, "joinAt", 0, w, 0, 3600);
+            dev.character = static_cast<int>(number(d, "character", 1, w, 1, 5));
+            if (d.contains("controls")) {
+                const json& c = d["controls"];
+                if (!c.is_string() || (c != "advanced" && c != "simple"))
+                    throw Bad{w + ".controls", "must be \"advanced\" or \"simple\""};
+                dev.advancedControl = c == "advanced";
+            }
+            if (d.contains("spawn")) {
+                dev.spawn = vec2(d["spawn"], w + ".spawn");
+                dev.hasSpawn = true;
+            }
+            if (d.contains("inputs")) {
+                if (!d["inputs"].is_array()) throw Bad{w + ".inputs", "must be a list"};
+                for (size_t k = 0; k < d["inputs"].size(); ++k) {
+                    const json& in = d["inputs"][k];
+                    std::string iw = fmt::format("{}.inputs[{}]", w, k);
+                    if (!in.is_object()) throw Bad{iw, "must be an object"};
+                    ScenarioInput si;
+                    si.at = number(in, "at", 0, iw, 0, 3600);
+                    int kinds = 0;
+                    for (const char* stick : {"left", "right"}) {
+                        if (!in.contains(stick)) continue;
+                        ++kinds;
+                        si.kind = stick[0] == 'l' ? ScenarioInput::Kind::LeftStick : ScenarioInput::Kind::RightStick;
+                        if (in[stick].is_null()) si.releaseStick = true;
+                        else si.value = vec2(in[stick], iw + "." + stick);
+                    }
+                    for (const char* b : {"press", "release"}) {
+                        if (!in.contains(b)) continue;
+                        ++kinds;
+                        if (!in[b].is_string()) throw Bad{iw + "." + b, "must be a button name"};
+                        si.kind = b[0] == 'p' ? ScenarioInput::Kind::Press : ScenarioInput::Kind::Release;
+                        si.button = in[b].get<std::string>();
+                        if (si.button != "skill" && si.button != "reload" && si.button != "context" &&
+                            si.button != "take")
+                            throw Bad{iw + "." + b, "must be skill, reload, context or take"};
+                        if (si.button == "take") {
+                            si.weapon = static_cast<int>(number(in, "weapon", 0, iw, 1, 18));
+                            if (!in.contains("weapon")) throw Bad{iw + ".weapon", "a take needs the weapon id"};
+                        }
+                    }
+                    if (in.contains("widget")) {
+                        ++kinds;
+                        if (!in["widget"].is_string() || in["widget"].get<std::string>().empty())
+                            throw Bad{iw + ".widget", "must be a scene path"};
+                        si.kind = ScenarioInput::Kind::Widget;
+                        si.widget = in["widget"].get<std::string>();
+                        if (in.contains("slide")) {
+                            si.slide = true;
+                            si.fraction = static_cast<float>(number(in, "slide", 0, iw, 0, 1));
+                        }
+                    } else if (in.contains("slide")) {
+                        throw Bad{iw + ".slide", "slides a widget: name it with \"widget\""};
+                    }
+                    if (kinds != 1) throw Bad{iw, "needs exactly one of left, right, press, release, widget"};
+                    dev.inputs.push_back(si);
+                }
+                std::stable_sort(dev.inputs.begin(), dev.inputs.end(),
+                                 [](const ScenarioInput& a, const ScenarioInput& b) { return a.at < b.at; });
+            }
+            s.devices.push_back(std::move(dev));
+        }
+        out = std::move(s);
+        return true;
+    } catch (const Bad& b) {
+        error = b.where + ": " + b.what;
+    } catch (const json::exception& e) {
+        error = e.what();
+    }
+    return false;
+}
+
+bool loadScenarioFile(const std::string& path, Scenario& out, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be opened";
+        return false;
+    }
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    if (!parseScenario(ss.str(), out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+double scenarioTime(int frame) { return (frame - 1) * static_cast<double>(kFrame); }
+
+}  // namespace bw::driver
