@@ -4,21 +4,17 @@
 #include <utility>
 #include <vector>
 
-#include "ArenaFixture.hpp"
+#include "NetArena.hpp"
 #include "combat/BBfight.hpp"
 #include "combat/Bullet.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/PlayerData.hpp"
-#include "core/GameData.hpp"
-#include "core/NetMessages.hpp"
 #include "match/GameManager.hpp"
-#include "platform/anim/SpriteRenderer.hpp"
 #include "platform/prefs/Prefs.hpp"
 #include "platform/net/NetClient.hpp"
 #include "platform/net/NetPlayer.hpp"
 #include "platform/net/NetView.hpp"
 #include "progression/SaveSystem.hpp"
-#include "support/NetHarness.hpp"
 
 namespace bw::test {
 
@@ -48,52 +44,30 @@ struct CombatOptions {
     bool advancedControl = true;
 };
 
-// Devices in one room in the first arena, with the match manager, the game data and the punch resolver in
-// place, each with its soldier spawned and on its own team (device i plays team i + 1).
+// Devices in one room in the first arena, each with its soldier spawned and on its own team (device i plays
+// team i + 1), past the tutorial with weapon 7 chosen.
 struct CombatRoom {
-    NetHarness harness;
+    NetArena arena;
+    NetHarness& harness = arena.harness;
+    CombatOptions options;
     std::vector<App*> apps;
     std::vector<CharacterControl*> soldiers;  // soldier i, as its own device holds it
 
-    explicit CombatRoom(const CombatOptions& o = {})
-        : harness([&] {
-              NetHarnessOptions h;
-              h.registerComponents = registerArenaComponents;
-              h.catalogue = &NetMessages::catalogue();
-              h.frameDelta = o.frameDelta;
-              h.latency = o.latency;
-              return h;
-          }()),
-          options(o) {}
-
-    CombatOptions options;
+    explicit CombatRoom(const CombatOptions& o = {}) : arena(o.latency, o.frameDelta), options(o) {}
 
     float frame() const { return options.frameDelta; }
     App& app(size_t i) { return *apps.at(i); }
 
     bool setUp(int devices) {
         for (int i = 0; i < devices; ++i) {
-            App& a = harness.addDevice(std::string(1, static_cast<char>('A' + i)));
+            App& a = arena.add(std::string(1, static_cast<char>('A' + i)));
             apps.push_back(&a);
             AppScope s(a);
             SaveSystem::sv().advancedControl = options.advancedControl;
             // Past the gameplay tutorial: the spawn gives the chosen weapon.
             SaveSystem::sv().weapon = 7;
             a.prefs().SetInt("GameplayTutorial", 10);
-            if (!a.scenes().loadSceneNow("Game map_0")) return false;
-            if (!GameData::inst()) GameObject::Create("GameData")->AddComponent<GameData>();
-            if (!GameManager::inst()) {
-                if (!GameObject::Find("Temp")) GameObject::Create("Temp");
-                GameObject::Create("GameManager")->AddComponent<GameManager>();
-            }
-            GameManager* gm = GameManager::inst();
-            if (!gm->bulletPref) gm->bulletPref = a.scenes().GetPrefab("Bullet");
-            if (!gm->Aim) {
-                GameObject* aim = GameObject::Create("Aim");
-                aim->AddComponent<SpriteRenderer>();
-                gm->Aim = aim;
-            }
-            if (!BBfight::inst()) GameObject::Create("BBfight")->AddComponent<BBfight>();
+            if (!GameManager::inst() || !GameManager::inst()->Aim || !BBfight::inst()) return false;
         }
         if (!harness.everyoneInRoom("combat")) return false;
         for (int i = 0; i < devices; ++i) setTeam(static_cast<size_t>(i), i + 1);
@@ -104,9 +78,8 @@ struct CombatRoom {
             soldiers.push_back(g->GetComponent<CharacterControl>());
         }
         bool everywhere = harness.stepUntil([&] {
-            for (size_t i = 0; i < soldiers.size(); ++i)
-                for (size_t d = 0; d < apps.size(); ++d)
-                    if (!copy(i, d)) return false;
+            for (auto* s : soldiers)
+                if (!arena.everywhere(*s)) return false;
             return true;
         });
         if (!everywhere) return false;
@@ -144,25 +117,11 @@ struct CombatRoom {
 
     // Soldier i as device d holds it.
     CharacterControl* copy(size_t i, size_t d) {
-        if (i >= soldiers.size()) return nullptr;
-        NetView* v = NetClient::of(app(d)).findView(soldiers[i]->pView->ViewID());
-        return v ? v->gameObject().GetComponent<CharacterControl>() : nullptr;
+        return i < soldiers.size() ? NetArena::copyOf(app(d), *soldiers[i]) : nullptr;
     }
 
     // Puts soldier i at `at` and waits until every device sees it there.
-    void place(size_t i, Vector3 at) {
-        {
-            AppScope s(app(i));
-            soldiers[i]->transform().setPosition(at);
-        }
-        harness.stepUntil([&] {
-            for (size_t d = 0; d < apps.size(); ++d) {
-                Vector3 p = copy(i, d)->transform().position();
-                if (std::fabs(p.x - at.x) > 1e-4f || std::fabs(p.y - at.y) > 1e-4f) return false;
-            }
-            return true;
-        });
-    }
+    void place(size_t i, Vector3 at) { arena.place(app(i), *soldiers[i], {at.x, at.y}, 1e-4f); }
 
     // Soldier i takes weapon `gun` with full ammunition, and every device knows it.
     void arm(size_t i, int gun) {

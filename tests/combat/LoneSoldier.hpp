@@ -6,12 +6,13 @@
 #include "ArenaFixture.hpp"
 #include "combat/PlayerData.hpp"
 #include "core/GameData.hpp"
+#include "driver/Arena.hpp"
 
 namespace bw::test {
 
 // One device alone in the first arena with the game data and a soldier that has no network identity (so it is
-// this device's), after the soldier's first frame. Fixtures add their match manager afterwards, so the soldier
-// stays where it was put.
+// this device's), after the soldier's first frame. The arena's own match manager is taken out and fixtures add
+// theirs afterwards, so the soldier stays where it was put.
 struct LoneSoldier : ::testing::Test {
     static constexpr float kFrame = 1.0f / 60.0f;
     App app;
@@ -23,7 +24,8 @@ struct LoneSoldier : ::testing::Test {
 
     void placeSoldier() {
         ASSERT_TRUE(app.scenes().loadSceneNow("Game map_0"));
-        GameObject::Create("GameData")->AddComponent<GameData>();
+        driver::removeMatchManager(app);
+        ASSERT_NE(GameData::inst(), nullptr);
         GameObject* g = app.scenes().Instantiate("Player", {-4, -1, 0});
         ASSERT_NE(g, nullptr);
         soldier = g->GetComponent<CharacterControl>();

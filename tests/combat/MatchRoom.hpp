@@ -38,18 +38,13 @@ struct MatchRoom {
         size_t i = devices.size();
         {
             AppScope s(a);
-            if (!GameManager::inst()) GameObject::Create("GameManager")->AddComponent<GameManager>();
-            if (!BBfight::inst()) GameObject::Create("BBfight")->AddComponent<BBfight>();
-            GameManager* gm = GameManager::inst();
-            gm->damageCount = a.scenes().GetPrefab("DamageCount");
-            gm->moneyCount = a.scenes().GetPrefab("MoneyCount");
+            EXPECT_TRUE(GameManager::inst() && BBfight::inst()) << "the arena brings its match manager";
             SaveSystem::sv().character = character;
             SaveSystem::sv().advancedControl = advanced;
             SaveSystem::sv().weapon = 0;
             a.prefs().SetInt("GameplayTutorial", 5);
         }
-        bool in = room.harness.connect(i) &&
-                  (i == 0 ? room.harness.createRoom(0, "arena", options()) : room.harness.joinRoom(i, "arena"));
+        bool in = room.join(a, options());
         EXPECT_TRUE(in) << name << " is not in the room";
         {
             AppScope s(a);
@@ -71,10 +66,9 @@ struct MatchRoom {
         return o;
     }
 
-    bool everyCopyExists() const {
-        for (App* d : devices)
-            for (CharacterControl* s : soldiers)
-                if (!NetArena::copyOf(*d, *s)) return false;
+    bool everyCopyExists() {
+        for (CharacterControl* s : soldiers)
+            if (!room.everywhere(*s)) return false;
         return true;
     }
 
@@ -87,19 +81,7 @@ struct MatchRoom {
     bool stepUntil(const std::function<bool()>& done, int maxFrames = 600) { return room.stepUntil(done, maxFrames); }
 
     // Puts soldier `s` at `p` on its own device and waits until every copy stands there.
-    void place(size_t s, Vector2 p) {
-        {
-            AppScope scope(app(s));
-            soldiers[s]->transform().setPosition({p.x, p.y, 0});
-        }
-        EXPECT_TRUE(stepUntil([&] {
-            for (size_t d = 0; d < devices.size(); ++d) {
-                Vector3 at = on(d, s)->transform().position();
-                if (std::fabs(at.x - p.x) > 1e-3f || std::fabs(at.y - p.y) > 1e-3f) return false;
-            }
-            return true;
-        }));
-    }
+    void place(size_t s, Vector2 p) { EXPECT_TRUE(room.place(app(s), *soldiers[s], p, 1e-3f)); }
 
     // Sets soldier `s`'s health on every copy.
     void setHP(size_t s, int hp) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,18 +13,24 @@
 
 namespace bw::test {
 
-// Devices in one room on the in-process network, each in the first arena, with the game's catalogue of calls.
+// Devices in one room on the in-process network, each in the first arena as the scene file has it (match
+// manager, game data, camera rig), with the game's catalogue of calls. The combat and match fixtures build
+// on it.
 struct NetArena {
     static constexpr float kFrame = 1.0f / 60.0f;
 
-    NetHarness harness{[] {
-        NetHarnessOptions o;
-        o.registerComponents = registerArenaComponents;
-        o.catalogue = &NetMessages::catalogue();
-        return o;
-    }()};
-    InProcessNetwork& net = harness.network();
+    explicit NetArena(double latency = 0, float frameDelta = kFrame)
+        : harness([&] {
+              NetHarnessOptions o;
+              o.registerComponents = registerArenaComponents;
+              o.catalogue = &NetMessages::catalogue();
+              o.latency = latency;
+              o.frameDelta = frameDelta;
+              return o;
+          }()) {}
 
+    NetHarness harness;
+    InProcessNetwork& net = harness.network();
     // Without a match the arena's match manager goes and soldiers keep the place they are put at.
     bool match = true;
 
@@ -38,12 +45,11 @@ struct NetArena {
         return harness.stepUntil(done, maxFrames);
     }
     // Puts the device into the room "arena"; the first device creates it.
-    bool join(App& a) {
+    bool join(App& a, const RoomOptions& options = NetHarness::defaultRoom()) {
         for (size_t i = 0; i < harness.size(); ++i)
             if (&harness.device(i) == &a) {
                 if (!harness.connect(i)) return false;
-                return i == 0 ? harness.createRoom(i, "arena", NetHarness::defaultRoom())
-                              : harness.joinRoom(i, "arena");
+                return i == 0 ? harness.createRoom(i, "arena", options) : harness.joinRoom(i, "arena");
             }
         return false;
     }
@@ -56,6 +62,26 @@ struct NetArena {
     static CharacterControl* copyOf(App& on, const CharacterControl& soldier) {
         NetView* v = NetClient::of(on).findView(soldier.pView->ViewID());
         return v ? v->gameObject().GetComponent<CharacterControl>() : nullptr;
+    }
+    // Every device holds a copy of `soldier`.
+    bool everywhere(const CharacterControl& soldier) {
+        for (size_t d = 0; d < harness.size(); ++d)
+            if (!copyOf(harness.device(d), soldier)) return false;
+        return true;
+    }
+    // Puts `soldier` at `at` on its own device `owner` and waits until every copy stands there.
+    bool place(App& owner, CharacterControl& soldier, Vector2 at, float tolerance) {
+        {
+            AppScope s(owner);
+            soldier.transform().setPosition({at.x, at.y, 0});
+        }
+        return stepUntil([&] {
+            for (size_t d = 0; d < harness.size(); ++d) {
+                Vector3 p = copyOf(harness.device(d), soldier)->transform().position();
+                if (std::fabs(p.x - at.x) > tolerance || std::fabs(p.y - at.y) > tolerance) return false;
+            }
+            return true;
+        });
     }
 };
 

@@ -43,12 +43,6 @@ struct Enlistment : ::testing::Test {
     }
 };
 
-void addArenaManagers(App& app) {
-    AppScope s(app);
-    GameObject::Create("GameData")->AddComponent<GameData>();
-    GameObject::Create("GameManager")->AddComponent<GameManager>();
-}
-
 }  // namespace
 
 TEST_F(Enlistment, EachCharacterTakesItsUpgradesOnce) {
@@ -105,8 +99,8 @@ TEST_F(Enlistment, ABadChosenCharacterPlaysTheFirstAndSaysSo) {
 }
 
 TEST_F(Enlistment, ARejoiningPlayerGetsItsMoneyScoreAndWeaponBack) {
-    GameObject::Create("GameData")->AddComponent<GameData>();
-    GameManager* gm = GameObject::Create("GameManager")->AddComponent<GameManager>();
+    GameManager* gm = GameManager::inst();
+    ASSERT_NE(gm, nullptr) << "the arena brings its match manager";
     gm->cachedMoney = 300;
     gm->cachedScore = 12;
     gm->cachedPlGun = 9;
@@ -125,7 +119,7 @@ TEST_F(Enlistment, ARejoiningPlayerGetsItsMoneyScoreAndWeaponBack) {
     EXPECT_EQ(cc->gameObject().name, "P_" + pd->nickname);
 }
 
-// Two devices in a room, each with its match manager; A's soldier is watched from B.
+// Two devices in a room, each with the arena's match manager; A's soldier is watched from B.
 struct MoneyRoom : ::testing::Test {
     test::NetArena room;
     App* a = nullptr;
@@ -136,8 +130,6 @@ struct MoneyRoom : ::testing::Test {
     void SetUp() override {
         a = &room.add("A");
         b = &room.add("B");
-        addArenaManagers(*a);
-        addArenaManagers(*b);
         ASSERT_TRUE(room.join(*a));
         ASSERT_TRUE(room.join(*b));
         mine = room.spawnSoldier(*a, {-4, -1, 0});
@@ -195,7 +187,6 @@ TEST_F(MoneyRoom, ALateJoinerRebuildsIdentityAndWeaponFromStoredCalls) {
     room.step(10);
 
     App& c = room.add("C");
-    addArenaManagers(c);
     ASSERT_TRUE(room.join(c));
     CharacterControl* onC = nullptr;
     ASSERT_TRUE(room.stepUntil([&] { return (onC = test::NetArena::copyOf(c, *mine)) != nullptr; }));
@@ -226,8 +217,6 @@ TEST(PlayerDataOnline, ASoldierWhoseOwnerDroppedOutVanishesAfterTheTimeToLive) {
     test::NetArena room;
     App& a = room.add("A");
     App& b = room.add("B");
-    addArenaManagers(a);
-    addArenaManagers(b);
     RoomOptions o = test::NetHarness::defaultRoom();
     o.PlayerTtl = 2000;
     ASSERT_TRUE(room.harness.connect(0));

@@ -255,10 +255,6 @@ TEST(WeaponsOnline, CopiesFollowTheOwnersSwitchesAndALateJoinerGetsTheLatest) {
     test::NetArena room;
     App& a = room.add("A");
     App& b = room.add("B");
-    for (App* app : {&a, &b}) {
-        AppScope s(*app);
-        GameObject::Create("GameData")->AddComponent<GameData>();
-    }
     ASSERT_TRUE(room.join(a));
     ASSERT_TRUE(room.join(b));
     CharacterControl* mine = room.spawnSoldier(a, {-4, -1, 0});
@@ -297,10 +293,6 @@ TEST(WeaponsOnline, CopiesFollowTheOwnersSwitchesAndALateJoinerGetsTheLatest) {
     EXPECT_EQ(shotsOnB->lastOneShot(), "noAmmo");
 
     App& c = room.add("C");
-    {
-        AppScope s(c);
-        GameObject::Create("GameData")->AddComponent<GameData>();
-    }
     ASSERT_TRUE(room.join(c));
     CharacterControl* onC = nullptr;
     ASSERT_TRUE(room.stepUntil([&] { return (onC = test::NetArena::copyOf(c, *mine)) != nullptr; }));

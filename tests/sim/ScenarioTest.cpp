@@ -213,3 +213,26 @@ TEST(Scenario, TheRoomsMusicTrackSetsEveryDevicesMatchLength) {
         EXPECT_NEAR(m[0]["timeOfMatch"].get<double>(), 192, 1e-3) << "its length without its ending";
     }
 }
+
+TEST(Scenario, NicknamesWithQuotesAndControlCharactersStayValidJson) {
+    // Every line must parse and give the names back as they were, whatever they hold.
+    const std::string names[] = {"Say \"hi\"", "back\\slash", std::string("tab\there") + "\x01"};
+    Scenario sc;
+    std::string err;
+    ASSERT_TRUE(parseScenario(R"({"frames": 120, "latencyMs": 20, "match": false,
+        "devices": [{"spawn": [-6, -1.5]}, {"joinAt": 0.2, "spawn": [6, -1.5]}, {"joinAt": 0.4, "spawn": [0, -1.5]}]})",
+                              sc, err))
+        << err;
+    for (size_t i = 0; i < 3; ++i) sc.devices[i].nickname = names[i];
+    std::string trace = run(sc);
+    std::vector<json> lines;
+    ASSERT_NO_THROW(lines = linesOf(trace));
+    EXPECT_EQ(lines.size(), 120u * 3 + 1);
+    for (size_t i = 0; i < 3; ++i) {
+        json s = soldierAt(trace, 120, names[i], names[i]);
+        ASSERT_FALSE(s.is_null()) << "device " << i << " sees its own soldier under its own name";
+        EXPECT_EQ(s["mine"], true);
+        EXPECT_FALSE(soldierAt(trace, 120, names[0], names[i]).is_null()) << "and the first device sees it too";
+    }
+    EXPECT_EQ(lines.back()["summary"]["devices"], 3);
+}
