@@ -6,6 +6,7 @@
 
 #include "CombatRoom.hpp"
 #include "combat/CameraAnimations.hpp"
+#include "core/GameData.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/anim/ParticleSystem.hpp"
 #include "platform/audio/AudioSource.hpp"

@@ -35,7 +35,6 @@ struct MatchRoom {
     // A new device joins with a soldier of `character` on `team`.
     CharacterControl* join(const std::string& name, int character, int team, bool advanced = false) {
         App& a = room.add(name);
-        size_t i = devices.size();
         {
             AppScope s(a);
             EXPECT_TRUE(GameManager::inst() && BBfight::inst()) << "the arena brings its match manager";
