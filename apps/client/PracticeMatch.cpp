@@ -2,11 +2,8 @@
 
 #include "combat/CameraFollow.hpp"
 #include "combat/CharacterControl.hpp"
-#include "combat/FootSteps.hpp"
-#include "combat/Shadow.hpp"
 #include "combat/TargetAI.hpp"
 #include "match/GameManager.hpp"
-#include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
@@ -59,14 +56,6 @@ void PracticeMatch::prepare(App& app) {
         if (!soldier->currentBody() || !soldier->currentBody()->activeSelf()) {
             size_t i = static_cast<size_t>(soldier->plChar) - 1;
             if (i < soldier->characterGroups.size() && soldier->characterGroups[i]) soldier->characterGroups[i]->SetActive(true);
-        }
-        if (GameObject* shadow = s.FindChild("Shadow"); shadow && !shadow->GetComponent<Shadow>()) shadow->AddComponent<Shadow>();
-        for (GameObject* body : soldier->characterGroups) {
-            if (!body || body->GetComponent<FootSteps>()) continue;
-            if (!body->GetComponent<AudioSource>()) body->AddComponent<AudioSource>()->volume = 0.5f;
-            auto* steps = body->AddComponent<FootSteps>();
-            steps->stoneClips = {"step_stone_1", "step_stone_2", "step_stone_3"};
-            steps->grassClips = {"step_grass_1", "step_grass_2", "step_grass_3"};
         }
         if (!gm->myCharacterControl) gm->myCharacterControl = soldier;
         follow->player = &s;
