@@ -98,6 +98,7 @@ void CharacterControl::Hit(int16_t damage, std::string NicknameOfOwnerHit, uint8
     gameObject().SetActive(true);
     if (NicknameOfOwnerHit == NetClient::of(app()).NickName() && damage >= 300 && HP() >= 290)
         GPGManager::GetTheAchiv(GPGManager::achivOneShot);
+    raiseEvent(SoldierHit{this, NicknameOfOwnerHit, damage, IDofAtack, isCritical});
     StartCoroutine(HitCoroutine(damage, std::move(NicknameOfOwnerHit), IDofAtack, isCritical));
 }
 

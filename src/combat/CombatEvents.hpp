@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace bw {
 
@@ -28,6 +29,16 @@ struct MoneyChanged {
 // Money, score or the set of players changed: the ranking of the players may have moved.
 struct RankingChanged {
     bool animate = false;
+};
+
+// A "Hit" reached this device's copy of a soldier: `attacker` by nickname, `kind` 0 hand-to-hand, 1 bullet,
+// 2 blow or hazard, 3 freezing bullet.
+struct SoldierHit {
+    CharacterControl* victim = nullptr;
+    std::string attacker;
+    int16_t damage = 0;
+    uint8_t kind = 0;
+    bool critical = false;
 };
 
 // A soldier died; `local` when it is this device's own.

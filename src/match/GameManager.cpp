@@ -311,8 +311,11 @@ Routine GameManager::Welcome(std::string nickname) {
     co_await here;
     co_await WaitForEndOfFrame{};
     if (!pView_) co_return;
+    // The call carries the server time of this frame's start, and the clock has already moved on by this
+    // frame: the value sent is the clock as it stood at that time, so that the receiver's travel-time
+    // correction lands on the sender's clock.
     float d = Time::deltaTime();
-    pView_->RPC(Calls::UpdateTime, RpcTarget::Others, singleplay ? curretTime + d : curretTime - d);
+    pView_->RPC(Calls::UpdateTime, RpcTarget::Others, singleplay ? curretTime - d : curretTime + d);
     std::vector<std::string> nicks;
     std::vector<int16_t> scores, money;
     for (PlayerData* p : players) {
@@ -358,6 +361,7 @@ void GameManager::OnDisconnected(DisconnectCause cause) {
         Log::Info("Disconnect is Ok");
         return;
     }
+    if (reconnecting_) return;  // a failed attempt of the reconnection, which tries again itself
     switch (cause) {
         case DisconnectCause::ExceptionOnConnect:
             client.ConnectUsingSettings();
@@ -379,6 +383,7 @@ void GameManager::OnDisconnected(DisconnectCause cause) {
 Routine GameManager::Reconnecting() {
     NetClient& client = NetClient::of(app());
     auto disconnected = [&client] { return client.NetworkClientState() == ClientState::Disconnected; };
+    reconnecting_ = true;
     Log::Info("Reconnecting..");
     Log::Info("NetworkClientState: {}", toString(client.NetworkClientState()));
     if (myPlayerData && myCharacterControl) {
@@ -391,18 +396,21 @@ Routine GameManager::Reconnecting() {
     if (!disconnected()) {
         Log::Info("Recconnect is done!");
         Log::Warning("What the heck, we connected??");
-        showLoading(false);
-        co_return;
+    } else {
+        // Done only once back in the room: an attempt that is still connecting, or that got in to the service
+        // but not the room, is waited for and tried again.
+        float wait = 2;
+        do {
+            if (disconnected()) {
+                Log::Info("Reconnecting cycle.. state: {}", toString(client.NetworkClientState()));
+                client.ReconnectAndRejoin();
+            }
+            co_await WaitForSeconds{wait};
+            wait = 3;
+        } while (!client.InRoom());
+        Log::Info("Recconnect is done!");
     }
-    Log::Info("Reconnecting cycle.. state: {}", toString(client.NetworkClientState()));
-    client.ReconnectAndRejoin();
-    co_await WaitForSeconds{2};
-    while (disconnected()) {
-        Log::Info("Reconnecting cycle.. state: {}", toString(client.NetworkClientState()));
-        client.ReconnectAndRejoin();
-        co_await WaitForSeconds{3};
-    }
-    Log::Info("Recconnect is done!");
+    reconnecting_ = false;
     showLoading(false);
 }
 

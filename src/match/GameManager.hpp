@@ -157,7 +157,7 @@ private:
     void playTimerOuting();
     NetView* pView_ = nullptr;
     GameObject* placeholder_ = nullptr;
-    bool firstMinuteMarked_ = false;
+    bool reconnecting_ = false;
     Subscription onAmmo_, onHealth_, onMoney_, onRanking_, onDeath_;
 };
 

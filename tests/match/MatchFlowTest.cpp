@@ -30,17 +30,19 @@ bool logged(App& a, std::string_view text) {
     return std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return l.text.find(text) != std::string::npos; });
 }
 
-// Devices on the in-process network, each in the first arena with the arena's match manager, joining one room
-// of `mode` in turn; the first creates it and is the master client. The manager brings each device's soldier.
+// Devices on the in-process network, each in the first arena with the full match manager in place of the
+// scene's, joining one room of `mode` in turn; the first creates it and is the master client. The manager
+// brings each device's soldier.
 struct MatchDevices {
     test::NetArena arena;
     std::vector<App*> devices;
     GameMode mode = GameMode::DM;
 
+    MatchDevices() { arena.match = false; }
+
     App& add(const std::string& name) {
         App& a = arena.add(name);
         AppScope s(a);
-        if (!GameData::inst()) GameObject::Create("GameData")->AddComponent<GameData>();
         EXPECT_NE(a.scenes().Instantiate("MatchManager", {0, 0, 0}), nullptr);
         SaveSystem::sv().character = 1;
         SaveSystem::sv().weapon = 0;
@@ -152,7 +154,7 @@ TEST_F(Match, ALateJoinersClockIsTheMastersLessTheTravelTime) {
     for (int f = 0; f < 600 && !corrected; ++f) {
         arena.step();
         // Uncorrected, B would lag by the 0.2 s the message travelled.
-        corrected = std::fabs(gm(1).curretTime - gm(0).curretTime) <= 3 * kFrame;
+        corrected = std::fabs(gm(1).curretTime - gm(0).curretTime) < kFrame / 2;
         if (corrected) {
             auto& ps = gm(0).players;
             EXPECT_TRUE(std::any_of(ps.begin(), ps.end(), [](PlayerData* p) { return p && p->nickname == "B"; }));
@@ -160,7 +162,7 @@ TEST_F(Match, ALateJoinersClockIsTheMastersLessTheTravelTime) {
     }
     ASSERT_TRUE(corrected) << "B " << gm(1).curretTime << " A " << gm(0).curretTime;
     seconds(5);
-    EXPECT_NEAR(gm(1).curretTime, gm(0).curretTime, 3 * kFrame);
+    EXPECT_NEAR(gm(1).curretTime, gm(0).curretTime, kFrame / 2);
 }
 
 TEST_F(Match, TheMatchIsTheRoomsTrackWithoutItsEndingOnDevicesThatJoinedAtDifferentTimes) {
@@ -181,7 +183,7 @@ TEST_F(Match, TheMatchIsTheRoomsTrackWithoutItsEndingOnDevicesThatJoinedAtDiffer
     EXPECT_FLOAT_EQ(gm(1).timeOfMatch, length);
     seconds(1);
     EXPECT_NEAR(gm(0).curretTime, length - 4, 0.5f);  // and the frames the two joins took
-    EXPECT_NEAR(gm(1).curretTime, gm(0).curretTime, 3 * kFrame);
+    EXPECT_NEAR(gm(1).curretTime, gm(0).curretTime, kFrame / 2);
 }
 
 TEST_F(Match, TheRoomClosesWhenThirtyFivePercentOfTheMatchIsLeft) {
@@ -282,6 +284,31 @@ TEST_F(Match, AReconnectionWithinTheTimeToLiveKeepsMoneyScoreAndWeapon) {
     NetView* copy = client(0).findView(m.myCharacterControl->pView->ViewID());
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->gameObject().activeSelf());  // hidden while he was away, shown again
+}
+
+TEST_F(Match, ADeviceOffTheNetworkPastTheFirstAttemptKeepsTryingUntilItIsBack) {
+    add("A");
+    add("B");
+    enter(0);
+    enter(1);
+    arena.net.cutOff(*devices[1], 12);  // the attempt at 11 s fails, the one 2 s later gets in
+    seconds(12);
+    EXPECT_FALSE(client(1).InRoom());
+    EXPECT_TRUE(gm(1).loadingShown);
+    ASSERT_TRUE(arena.stepUntil([&] { return client(1).InRoom() && !gm(1).loadingShown; }, 60 * 10));
+    EXPECT_TRUE(logged(*devices[1], "Recconnect is done!"));
+    EXPECT_EQ(devices[1]->scenes().activeSceneName(), "Game map_0");
+}
+
+TEST_F(Match, ADeviceOffTheNetworkPastTheTimeToLiveGoesBackToTheMenu) {
+    add("A");
+    add("B");
+    enter(0);
+    enter(1);
+    arena.net.cutOff(*devices[1], 20);  // the room keeps a dropped player 15 s
+    ASSERT_TRUE(arena.stepUntil([&] { return devices[1]->scenes().activeSceneName() == "Main menu"; }, 60 * 30));
+    EXPECT_TRUE(logged(*devices[1], "OnJoinRoomFailed is: true"));
+    EXPECT_FALSE(client(1).InRoom());
 }
 
 TEST_F(Match, NoReconnectionAfterTheEnd) {

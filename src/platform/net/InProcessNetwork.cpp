@@ -49,6 +49,7 @@ struct InProcessNetwork::Impl final : RoomCoreHost {
     uint64_t seq = 0;
     PeerId nextPeer = 1;
     bool refusing = false;
+    std::unordered_map<const void*, double> offUntil;  // clients cut off the network until then
     DisconnectCause refuseCause = DisconnectCause::ExceptionOnConnect;
 
     double latency(const Link& l) const {
@@ -103,10 +104,12 @@ struct InProcessNetwork::Impl final : RoomCoreHost {
         l.name = std::move(name);
         double now = clock.now();
         TransportEvent ev;
-        if (refusing) {
+        auto off = offUntil.find(key);
+        bool cut = off != offUntil.end() && now < off->second;
+        if (refusing || cut) {
             l.roomSide = false;
             ev.kind = TransportEvent::Kind::Closed;
-            ev.cause = refuseCause;
+            ev.cause = cut ? DisconnectCause::ExceptionOnConnect : refuseCause;
             deliverToClient(l, std::move(ev), now);
             return id;
         }
@@ -237,6 +240,11 @@ void InProcessNetwork::setTimeout(double s) { impl_->settings.timeoutSeconds = s
 
 void InProcessNetwork::dropClient(const App& app) {
     if (Impl::Link* l = impl_->liveLinkOf(&app)) impl_->core.kick(l->id, DisconnectCause::DisconnectByServerLogic);
+}
+
+void InProcessNetwork::cutOff(const App& app, double seconds) {
+    impl_->offUntil[&app] = impl_->clock.now() + std::max(0.0, seconds);
+    dropClient(app);
 }
 
 void InProcessNetwork::timeOutClient(const App& app, DisconnectCause cause) {

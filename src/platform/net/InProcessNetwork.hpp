@@ -47,6 +47,9 @@ public:
     void dropClient(const App& app);
     // The connection goes silent both ways; after the time-out the client sees `cause` and the room loses the peer.
     void timeOutClient(const App& app, DisconnectCause cause = DisconnectCause::ClientTimeout);
+    // The App drops off the network for `seconds`: the room ends its connection (as dropClient) and its new
+    // connections fail with ExceptionOnConnect until then.
+    void cutOff(const App& app, double seconds);
     // New connections fail with `cause` while set.
     void refuseConnections(bool refuse, DisconnectCause cause = DisconnectCause::ExceptionOnConnect);
 
