@@ -65,6 +65,11 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
             if (!j["match"].is_boolean()) throw Bad{"match", "must be true or false"};
             s.match = j["match"].get<bool>();
         }
+        if (j.contains("manager")) {
+            if (!j["manager"].is_string() || j["manager"].get<std::string>().empty())
+                throw Bad{"manager", "must be a prefab name"};
+            s.manager = j["manager"].get<std::string>();
+        }
         if (j.contains("window")) {
             Vector2 w = vec2(j["window"], "window");
             if (w.x < 64 || w.y < 64 || w.x > 8192 || w.y > 8192 || w.x != std::floor(w.x) || w.y != std::floor(w.y))
@@ -106,6 +111,30 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
                     throw Bad{w + ".controls", "must be \"advanced\" or \"simple\""};
                 dev.advancedControl = c == "advanced";
             }
+            if (d.contains("save")) {
+                const json& sv = d["save"];
+                if (!sv.is_object()) throw Bad{w + ".save", "must be an object"};
+                if (sv.contains("upgrades")) {
+                    const json& u = sv["upgrades"];
+                    if (!u.is_array() || u.size() > 64) throw Bad{w + ".save.upgrades", "must be a list of upgrade ids"};
+                    for (const json& id : u) {
+                        if (!id.is_number_integer() || id.get<int64_t>() < 0 || id.get<int64_t>() > 1000)
+                            throw Bad{w + ".save.upgrades", "must hold whole numbers 0 to 1000"};
+                        dev.upgrades.push_back(id.get<int>());
+                    }
+                    dev.hasUpgrades = true;
+                }
+                dev.tutorialStep = static_cast<int>(number(sv, "tutorialStep", -1, w + ".save", 0, 10));
+                dev.folderAmmo = static_cast<int>(number(sv, "folderAmmo", -1, w + ".save", 0, 1));
+            }
+            if (d.contains("drop")) {
+                const json& dr = d["drop"];
+                if (!dr.is_object() || !dr.contains("at") || !dr.contains("seconds"))
+                    throw Bad{w + ".drop", "must be {\"at\": seconds, \"seconds\": how long}"};
+                dev.dropAt = number(dr, "at", 0, w + ".drop", 0, 3600);
+                dev.dropSeconds = number(dr, "seconds", 0, w + ".drop", 0, 600);
+            }
+            dev.leaveAt = number(d, "leaveAt", -1, w, 0, 3600);
             if (d.contains("spawn")) {
                 dev.spawn = vec2(d["spawn"], w + ".spawn");
                 dev.hasSpawn = true;

@@ -30,6 +30,17 @@ struct ScenarioDevice {
     int character = 1;            // 1..5
     bool advancedControl = true;  // "controls": "advanced" (aim and fire with the right stick) or "simple"
     std::vector<ScenarioInput> inputs;  // sorted by time
+    // Save fields set before the device starts ("save"): bought upgrades, the tutorial stage, the starting
+    // weapon's upgrade mark; unset ones keep the fresh record's.
+    bool hasUpgrades = false;
+    std::vector<int> upgrades;
+    int tutorialStep = -1;
+    int folderAmmo = -1;
+    // Off the network from `dropAt` for `dropSeconds` ("drop": {"at", "seconds"}); -1 never.
+    double dropAt = -1;
+    double dropSeconds = 0;
+    // Presses the leave button at this time ("leaveAt"); -1 never.
+    double leaveAt = -1;
 };
 
 // A scripted match, read by the simulator and the desktop client alike: a scene, up to four devices joining
@@ -45,6 +56,10 @@ struct Scenario {
     // With a match manager soldiers enter at a random free spot, as in a match; without one they stand where
     // their device's "spawn" puts them (movement checks).
     bool match = true;
+    // A match manager prefab in place of the scene's ("manager"): it brings each device's soldier, gives
+    // newcomers their teams and runs the match clock; the trace then shows the clock, the hits, the bullets
+    // and the scoreboard.
+    std::string manager;
     int width = 1280, height = 720;  // "window"
     std::vector<ScenarioDevice> devices;
     // Widgets whose visibility and text every trace line reports, by scene path.

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "audio/AudioSystem.hpp"
+#include "combat/Bullet.hpp"
 #include "combat/CharacterControl.hpp"
+#include "combat/CombatEvents.hpp"
 #include "combat/PlayerData.hpp"
 #include "content/GameComponents.hpp"
 #include "core/NetMessages.hpp"
@@ -17,6 +19,8 @@
 #include "platform/anim/Animator.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
+#include "platform/engine/Events.hpp"
+#include "platform/prefs/Prefs.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
 #include "platform/net/NetClient.hpp"
@@ -39,8 +43,27 @@ struct Device {
     driver::ScenarioInputs inputs;
     Ref<Joystick> left, right;
     Ref<GameObject> soldier;
+    bool dropped = false, hasLeft = false;
     explicit Device(const ScenarioDevice& d) : spec(&d), inputs(d) {}
 };
+
+// Whether the device's match manager runs the match itself (the scenario's "manager").
+bool matchFlow(App& app) {
+    AppScope scope(app);
+    GameManager* gm = GameManager::inst();
+    return gm && !gm->playerPrefabName.empty();
+}
+
+// The save fields a device starts with.
+void presetSave(const ScenarioDevice& d, App& app) {
+    AppScope scope(app);
+    SaveData& sv = SaveSystem::sv();
+    sv.character = d.character;
+    sv.advancedControl = d.advancedControl;
+    if (d.hasUpgrades) sv.availableSkills = d.upgrades;
+    if (d.folderAmmo >= 0) sv.folderAmmo = static_cast<int16_t>(d.folderAmmo);
+    if (d.tutorialStep >= 0) app.prefs().SetInt("GameplayTutorial", d.tutorialStep);
+}
 
 // Set-up: every device on the network with the scene loaded. Without a match the scene's match manager goes,
 // so soldiers stand where their "spawn" puts them.
@@ -51,7 +74,15 @@ bool setUp(const Scenario& sc, driver::DeviceRoom& room) {
             std::fprintf(stderr, "brasswick-sim: scene '%s' could not be loaded\n", sc.scene.c_str());
             return false;
         }
-        if (!sc.match) driver::removeMatchManager(room.device(i));
+        if (!sc.match || !sc.manager.empty()) driver::removeMatchManager(room.device(i));
+        if (!sc.manager.empty()) {
+            AppScope scope(room.device(i));
+            if (!room.device(i).scenes().Instantiate(sc.manager, {0, 0, 0})) {
+                std::fprintf(stderr, "brasswick-sim: match manager '%s' could not be made\n", sc.manager.c_str());
+                return false;
+            }
+        }
+        presetSave(sc.devices[i], room.device(i));
     }
     RoomOptions o;
     o.MaxPlayers = 4;
@@ -65,6 +96,19 @@ bool setUp(const Scenario& sc, driver::DeviceRoom& room) {
 
 // Joining: in the frame a device gets into the room it takes its team and spawns its soldier.
 void enter(const Scenario& sc, Device& d, size_t i, NetClient& c) {
+    if (matchFlow(c.app())) {
+        // The manager brings the soldier and the master gives newcomers their teams; the room's creator
+        // takes the first one itself.
+        if (c.IsMasterClient())
+            if (NetPlayer* me = c.LocalPlayer()) {
+                PropertyTable t;
+                t.set(PlayerProps::TeamID, WireValue(static_cast<int32_t>(sc.mode == 1 ? 1 : 0)));
+                me->SetCustomProperties(t);
+            }
+        if (GameObject* s = GameObject::Find("Canvas/Left Joystick")) d.left = s->GetComponent<Joystick>();
+        if (GameObject* s = GameObject::Find("Canvas/Right Joystick")) d.right = s->GetComponent<Joystick>();
+        return;
+    }
     // Teams as the room flow would give them: everyone alone in a deathmatch, pairs in Wingman, one side
     // against the computer in co-op.
     int team = sc.mode == 3 ? static_cast<int>(i % 2) + 1 : sc.mode == 2 ? 1 : static_cast<int>(i) + 1;
@@ -92,9 +136,25 @@ void pressButton(Device& d, const ScenarioInput& in) {
     else cc->ChangeWeapon();
 }
 
+// The match manager's own soldier, and the device's drop off the network and its leaving, when they are due.
+void matchScript(Device& d, driver::DeviceRoom& room, size_t i, double t) {
+    GameManager* gm = GameManager::inst();
+    if (!gm || gm->playerPrefabName.empty()) return;
+    if (!d.soldier && gm->matchStarted && gm->myCharacterControl) d.soldier = &gm->myCharacterControl->gameObject();
+    if (!d.dropped && d.spec->dropAt >= 0 && t >= d.spec->dropAt) {
+        d.dropped = true;
+        d.soldier = nullptr;  // the rejoin brings it back as a new object
+        room.network().cutOff(room.device(i), d.spec->dropSeconds);
+    }
+    if (!d.hasLeft && d.spec->leaveAt >= 0 && t >= d.spec->leaveAt) {
+        d.hasLeft = true;
+        gm->OnLeaveButton(false);
+    }
+}
+
 // Inputs: everything due by time `t`, on the sticks and buttons of the device's soldier and its widgets.
 void applyInputs(Device& d, App& app, double t) {
-    while (const ScenarioInput* in = d.inputs.next(t)) {
+while (const ScenarioInput* in = d.inputs.next(t)) {
         Joystick* stick = in->kind == ScenarioInput::Kind::LeftStick    ? d.left.get()
                           : in->kind == ScenarioInput::Kind::RightStick ? d.right.get()
                                                                          : nullptr;
@@ -122,6 +182,15 @@ void applyInputs(Device& d, App& app, double t) {
 class Trace {
 public:
     Trace(size_t devices, const std::vector<std::string>& watch) : seen_(devices), watch_(watch) {}
+
+    // The hits device d's copies take, for its trace lines.
+    void listen(size_t d, App& app) {
+        Seen& seen = seen_[d];
+        seen.onHit = events<SoldierHit>(app).subscribe([&seen](const SoldierHit& e) {
+            const PlayerData* pd = e.victim ? e.victim->playerData : nullptr;
+            seen.hits.push_back({pd ? pd->nickname : std::string(), e.attacker, e.damage, e.kind, e.critical});
+        });
+    }
 
     void write(int frame, const std::string& device, size_t d, App& app, std::FILE* out) {
         AppScope scope(app);
@@ -153,6 +222,14 @@ public:
             soldier(w, e.soldier);
         }
         w.endArray();
+        if (matchFlow(app)) {
+            match(w);
+            for (const Hit& h : seen.hits) {
+                ev.beginObject().key("event").value("hit").key("victim").value(h.victim).key("attacker").value(h.attacker);
+                ev.key("damage").value(h.damage).key("kind").value(h.kind).key("critical").value(h.critical).endObject();
+            }
+        }
+        seen.hits.clear();
         music(ev, seen);
         if (!events_.empty()) {
             line_ += ",\"events\":[";
@@ -178,7 +255,14 @@ private:
         size_t deadSlot = 0;
         bool fresh = false;  // first seen this frame: its death state is recorded, not reported
     };
+    struct Hit {
+        std::string victim, attacker;
+        int damage = 0, kind = 0;
+        bool critical = false;
+    };
     struct Seen {
+        std::vector<Hit> hits;  // this frame's, as this device's copies took them
+        Subscription onHit;
         std::vector<Root> roots;                   // by root index, as last seen
         std::vector<std::pair<int, bool>> dead;    // view id -> dead at the last frame, as this device saw it
         int musicPlays = 0;                        // of the music source, as last seen
@@ -237,6 +321,26 @@ private:
         w.key("score").value(s.data ? static_cast<int>(s.data->Score()) : 0).endObject();
     }
 
+    // The device's match: its clock, whether it is over, the bullets in flight and the scoreboard (players by
+    // match money, the order they were added in among equals).
+    static void match(driver::JsonWriter& w) {
+        GameManager* gm = GameManager::inst();
+        w.key("clock").fixed3(gm->curretTime).key("gameOver").value(gm->GameOver);
+        int bullets = 0;
+        if (GameObject* temp = gm->tempGroup)
+            for (auto& c : temp->children()) bullets += c->activeSelf() && c->GetComponent<Bullet>() != nullptr;
+        w.key("bullets").value(bullets).key("scoreboard").beginArray();
+        std::vector<PlayerData*> rows;
+        for (PlayerData* p : gm->players)
+            if (p && p->gameObject().activeInHierarchy()) rows.push_back(p);
+        std::stable_sort(rows.begin(), rows.end(), [](PlayerData* a, PlayerData* b) { return a->Money() > b->Money(); });
+        for (PlayerData* p : rows) {
+            w.beginObject().key("nickname").value(p->nickname).key("money").value(static_cast<int>(p->Money()));
+            w.key("score").value(static_cast<int>(p->Score())).endObject();
+        }
+        w.endArray();
+    }
+
     // Whether each watched widget is on screen and, for a text, what it says.
     void widgets(driver::JsonWriter& w, App& app) const {
         w.key("widgets").beginArray();
@@ -284,11 +388,15 @@ int runScenario(const Scenario& sc, bool quiet, std::FILE* out) {
     for (auto& spec : sc.devices) devices.emplace_back(spec);
 
     Trace trace(devices.size(), sc.watch);
+    for (size_t i = 0; i < devices.size(); ++i) trace.listen(i, room.device(i));
     for (int frame = 1; frame <= sc.frames; ++frame) {
         double t = driver::scenarioTime(frame);
         room.advanceJoins(
             t, [&](size_t i) { enter(sc, devices[i], i, room.client(i)); },
-            [&](size_t i) { applyInputs(devices[i], room.device(i), t); });
+            [&](size_t i) {
+                matchScript(devices[i], room, i, t);
+                applyInputs(devices[i], room.device(i), t);
+            });
         room.step();
         for (size_t i = 0; i < devices.size(); ++i) trace.write(frame, devices[i].spec->nickname, i, room.device(i), out);
     }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -235,4 +237,33 @@ TEST(Scenario, NicknamesWithQuotesAndControlCharactersStayValidJson) {
         EXPECT_FALSE(soldierAt(trace, 120, names[0], names[i]).is_null()) << "and the first device sees it too";
     }
     EXPECT_EQ(lines.back()["summary"]["devices"], 3);
+}
+
+TEST(Scenario, TheReadmeMatchRunsItsClockDownFromTheTrackAndEndsOnEveryDeviceWithinAFrame) {
+    Scenario sc;
+    std::string err;
+    ASSERT_TRUE(loadScenarioFile(std::string(BW_ASSETS_DIR) + "/scenarios/match-two-devices.json", sc, err)) << err;
+    const std::string trace = run(sc);
+    std::map<std::string, double> firstClock, lastClock;
+    std::map<std::string, int> overAt;
+    int hits = 0;
+    bool rejoined = false;
+    for (const json& line : linesOf(trace)) {
+        if (!line.contains("clock")) continue;
+        const std::string d = line["device"];
+        double clock = line["clock"];
+        if (!firstClock.count(d) && line["inRoom"] == true && clock < 239) firstClock[d] = clock;
+        lastClock[d] = clock;
+        if (line["gameOver"] == true && !overAt.count(d)) overAt[d] = line["frame"];
+        if (line.contains("events"))
+            for (const auto& e : line["events"]) hits += e["event"] == "hit";
+        if (d == "Bravo" && line["frame"].get<int>() > 60 * 100 && line["inRoom"] == true) rejoined = true;
+    }
+    ASSERT_EQ(overAt.size(), 2u) << "the match ends on both devices";
+    EXPECT_LE(std::abs(overAt["Alpha"] - overAt["Bravo"]), 1);
+    EXPECT_NEAR(firstClock["Alpha"], 192, 0.1) << "theme_1 without its ending";
+    EXPECT_NEAR(firstClock["Bravo"], 192 - 2.5, 0.3) << "the late joiner takes the master's clock";
+    EXPECT_LT(lastClock["Alpha"], 1.0 / 60);
+    EXPECT_GT(hits, 0);
+    EXPECT_TRUE(rejoined) << "Bravo is back after its 5 s off the network";
 }
