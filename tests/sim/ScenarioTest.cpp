@@ -244,20 +244,32 @@ TEST(Scenario, TheReadmeMatchRunsItsClockDownFromTheTrackAndEndsOnEveryDeviceWit
     std::string err;
     ASSERT_TRUE(loadScenarioFile(std::string(BW_ASSETS_DIR) + "/scenarios/match-two-devices.json", sc, err)) << err;
     const std::string trace = run(sc);
+    // 23 000 lines: read the few fields by hand instead of parsing every line.
+    auto field = [](std::string_view line, std::string_view key) {
+        size_t at = line.find(key);
+        return at == std::string_view::npos ? std::string_view() : line.substr(at + key.size(), 12);
+    };
     std::map<std::string, double> firstClock, lastClock;
     std::map<std::string, int> overAt;
     int hits = 0;
     bool rejoined = false;
-    for (const json& line : linesOf(trace)) {
-        if (!line.contains("clock")) continue;
-        const std::string d = line["device"];
-        double clock = line["clock"];
-        if (!firstClock.count(d) && line["inRoom"] == true && clock < 239) firstClock[d] = clock;
+    for (size_t pos = 0; pos < trace.size();) {
+        size_t end = trace.find('\n', pos);
+        std::string_view line(trace.data() + pos, end - pos);
+        pos = end + 1;
+        std::string_view c = field(line, "\"clock\":");
+        if (c.empty()) continue;
+        std::string d(field(line, "\"device\":\"").substr(0, 5));
+        int frame = std::atoi(std::string(field(line, "\"frame\":")).c_str());
+        double clock = std::atof(std::string(c).c_str());
+        bool inRoom = line.find("\"inRoom\":true") != std::string_view::npos;
+        if (!firstClock.count(d) && inRoom && clock < 239) firstClock[d] = clock;
         lastClock[d] = clock;
-        if (line["gameOver"] == true && !overAt.count(d)) overAt[d] = line["frame"];
-        if (line.contains("events"))
-            for (const auto& e : line["events"]) hits += e["event"] == "hit";
-        if (d == "Bravo" && line["frame"].get<int>() > 60 * 100 && line["inRoom"] == true) rejoined = true;
+        if (line.find("\"gameOver\":true") != std::string_view::npos && !overAt.count(d)) overAt[d] = frame;
+        for (size_t h = line.find("\"event\":\"hit\""); h != std::string_view::npos;
+             h = line.find("\"event\":\"hit\"", h + 1))
+            ++hits;
+        if (d == "Bravo" && frame > 60 * 100 && inRoom) rejoined = true;
     }
     ASSERT_EQ(overAt.size(), 2u) << "the match ends on both devices";
     EXPECT_LE(std::abs(overAt["Alpha"] - overAt["Bravo"]), 1);
