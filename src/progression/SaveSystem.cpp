@@ -32,9 +32,8 @@ SaveSerialization& SaveSystem::svLocal() { return state().svLocal; }
 SaveSystem::Hooks& SaveSystem::hooks() { return state().hooks; }
 
 void SaveSystem::Deserialize(const FieldReader& f) {
-    std::vector<int> exp;
-    if (f.read("expPointsByLevel", exp)) {
-        std::vector<int64_t> table(exp.begin(), exp.end());
+    std::vector<int64_t> table;
+    if (f.read("expPointsByLevel", table)) {
         if (LevelCurve::validExpTable(table)) {
             curve_.expPointsByLevel = std::move(table);
             curveFromScene_ = true;

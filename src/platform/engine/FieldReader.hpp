@@ -27,6 +27,7 @@ public:
     virtual bool read(std::string_view name, Vector2& out) const = 0;
     virtual bool read(std::string_view name, Vector3& out) const = 0;
     virtual bool read(std::string_view name, std::vector<int>& out) const = 0;
+    virtual bool read(std::string_view name, std::vector<int64_t>& out) const = 0;
     virtual bool read(std::string_view name, std::vector<float>& out) const = 0;
     virtual bool read(std::string_view name, std::vector<std::string>& out) const = 0;
     virtual bool read(std::string_view name, std::vector<Vector2>& out) const = 0;

@@ -230,6 +230,11 @@ public:
             return v.is_number_integer() ? (o = v.get<int>(), true) : false;
         }, "a list of integers");
     }
+    bool read(std::string_view n, std::vector<int64_t>& out) const override {
+        return list<int64_t>(n, out, [](const json& v, int64_t& o) {
+            return v.is_number_integer() ? (o = v.get<int64_t>(), true) : false;
+        }, "a list of integers");
+    }
     bool read(std::string_view n, std::vector<float>& out) const override {
         return list<float>(n, out, [](const json& v, float& o) {
             return v.is_number() ? (o = v.get<float>(), true) : false;
