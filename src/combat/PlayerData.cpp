@@ -201,11 +201,16 @@ void PlayerData::setMoney(int value) {
     int16_t v = toShort(std::max(value, 0));
     money_ = v;
     MatchState* gm = MatchState::inst();
-    if (characterControl && pView && !(gm && gm->singleplay)) pView->RPC(kUpdateMoneyCall, RpcTarget::All, v);
+    if (characterControl && pView && !(gm && gm->singleplay)) {
+        // Stored, so that a late joiner ranks this player by what it has now.
+        NetClient::of(app()).RemoveStoredCalls(*pView, kUpdateMoneyCall);
+        pView->RPC(kUpdateMoneyCall, RpcTarget::AllStored, v);
+    }
     raiseEvent(MoneyChanged{this, v});
 }
 
 void PlayerData::UpdateMoney(int16_t value) {
+    gameObject().SetActive(true);
     money_ = value;
     raiseEvent(RankingChanged{true});
 }
@@ -237,7 +242,9 @@ void PlayerData::UpdatePlayerData(std::string nick, uint8_t character, int16_t b
     rank = playerRank;
     plChar = character;
     addHP = bonusHP;
-    setMoney(money);
+    // The owner keeps its own counter in step; every other copy takes what was sent.
+    if (isOwner()) setMoney(money);
+    else money_ = std::max<int16_t>(money, 0);
     gameObject().name = "P_" + nickname;
     if (characterControl) {
         CharacterControl& cc = *characterControl;

@@ -50,7 +50,7 @@ NetCatalogue build() {
     call(Calls::AddHP, {T::Short}, all, false, {"CharacterControl"});
     call(Calls::UpdatePlayerData, {T::String, T::Byte, T::Short, T::Float, T::Bool, T::Int, T::Short, T::Short},
          stored, false, {"PlayerData"});
-    call(Calls::UpdateMoney, {T::Short}, all, false, {"PlayerData"});
+    call(Calls::UpdateMoney, {T::Short}, stored, false, {"PlayerData"});
     call(Calls::UpdateWeapon, {T::Short, T::Short, T::Short, T::Short}, stored, false, {"PlayerData"});
     call(Calls::SwitchGun, {T::Byte}, stored, false, {"EnemyAI"});
     call(Calls::WaitBeforeAttack_rpc, {}, all, false, {"EnemyAI"});
