@@ -6,6 +6,7 @@
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/SceneManager.hpp"
+#include "platform/net/NetClient.hpp"
 #include "platform/prefs/Prefs.hpp"
 #include "progression/ExFill.hpp"
 #include "progression/PlayerPrefsSafe.hpp"
@@ -57,6 +58,11 @@ void SaveSystem::Awake() {
         return;
     }
     SaveSystemState& st = state();
+    // The record's name is the player's name in the multiplayer service, unless the program says otherwise.
+    if (!st.hooks.setNickname) {
+        App* a = &app();
+        st.hooks.setNickname = [a](const std::string& name) { NetClient::of(*a).setNickName(name); };
+    }
     if (!curveFromScene_)
         if (auto table = LevelCurve::LoadExpPoints(app().assetsDir() / "data" / "expPointsByLevel.json"))
             curve_.expPointsByLevel = std::move(*table);

@@ -5,6 +5,7 @@
 #include "ProgressionTestSupport.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
+#include "platform/net/NetClient.hpp"
 #include "platform/prefs/Prefs.hpp"
 #include "progression/PlayerPrefsSafe.hpp"
 #include "progression/SaveRules.hpp"
@@ -272,4 +273,33 @@ TEST(SaveSystem, CloudBytesReplaceTheRecordAndReplayTheBars) {
     SaveSystem::sv().level = ss->maxLevel();
     bar1->PlayStart();
     EXPECT_EQ(bar1->fillAmount, 1.0f) << "the top level shows a full bar";
+}
+
+TEST(SaveSystem, TheRecordsNameIsTheMultiplayerNickname) {
+    auto app = test::makeDevice();
+    AppScope scope(*app);
+    ASSERT_TRUE(app->scenes().loadSceneText(menuScene(0), "menu"));
+    app->Step(1.0f / 60);
+    ASSERT_FALSE(SaveSystem::sv().name.empty());
+    EXPECT_EQ(NetClient::of(*app).NickName(), SaveSystem::sv().name) << "at start-up";
+
+    SaveSerialization cloud;
+    cloud.name = "Back from the cloud";
+    cloud.availableWeapons = {4};
+    cloud.folderAmmo = 1;
+    std::string text = cloud.ToJson();
+    SaveSystem::inst()->LoadBynaryDataInSave(std::vector<uint8_t>(text.begin(), text.end()));
+    EXPECT_EQ(NetClient::of(*app).NickName(), "Back from the cloud") << "after a cloud record";
+}
+
+TEST(SaveSystem, ExperienceThresholdsFromTheSceneAreSixtyFourBit) {
+    auto app = test::makeDevice();
+    AppScope scope(*app);
+    ASSERT_TRUE(app->scenes().loadSceneText(
+        R"({"name": "Menu", "buildIndex": 0, "objects": [{"name": "SaveSystem", "components": [
+            {"type": "SaveSystem", "expPointsByLevel": [0, 100, 3000000000, 9000000000]}]}]})",
+        "menu"));
+    app->Step(1.0f / 60);
+    ASSERT_NE(SaveSystem::inst(), nullptr);
+    EXPECT_EQ(SaveSystem::inst()->expPointsByLevel(), (std::vector<int64_t>{0, 100, 3000000000LL, 9000000000LL}));
 }
