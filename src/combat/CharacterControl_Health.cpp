@@ -383,12 +383,19 @@ Routine CharacterControl::SpawnCur(float x, float y, uint8_t version, float lag)
 
     if (isLocal()) {
         ResetWeaponSlots();
-        int gun = 0;
-        if (!onTutorialMap()) {
-            if (app().prefs().GetInt(kGameplayTutorial, 0) < 4) gun = app().random().Range(6, 12);
-            else gun = SaveSystem::sv().weapon;
+        GameManager* gm = GameManager::inst();
+        if (version == 1 && gm && gm->cachedMoney > 0) {
+            // Back after a reconnection: the entry spawn hands back the weapon the player had, however long
+            // it waited for a free spot.
+            if (playerData) playerData->SwitchGun(gm->cachedPlGun, false, true);
+        } else {
+            int gun = 0;
+            if (!onTutorialMap()) {
+                if (app().prefs().GetInt(kGameplayTutorial, 0) < 4) gun = app().random().Range(6, 12);
+                else gun = SaveSystem::sv().weapon;
+            }
+            if (playerData) playerData->SwitchGun(gun, true, -1);
         }
-        if (playerData) playerData->SwitchGun(gun, true, -1);
         UpdateSpriteOfSecondWeapon();
         if (CameraFollow* cam = CameraFollow::inst()) cam->SetPosition();
     }

@@ -149,10 +149,10 @@ void PlayerData::Start() {
     if (isOwner()) {
         if (money_ <= kStartingMoney) setMoney(kStartingMoney);
         if (gm && gm->cachedMoney > 0) {
-            // Back after a reconnection: the match goes on with what the player had.
+            // Back after a reconnection: the match goes on with what the player had (the weapon comes with the
+            // entry spawn, which would otherwise hand out the starting one after it).
             setMoney(gm->cachedMoney);
             setScore(gm->cachedScore);
-            SwitchGun(gm->cachedPlGun, false, true);
         }
         ApplyUpgrades(SaveSystem::sv().availableSkills);
         cc.speed = cc.speedConst;

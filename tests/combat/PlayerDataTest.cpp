@@ -10,6 +10,8 @@
 #include "match/GameManager.hpp"
 #include "platform/net/NetPlayer.hpp"
 #include "platform/net/NetRoom.hpp"
+#include "platform/physics2d/BoxCollider2D.hpp"
+#include "platform/prefs/Prefs.hpp"
 #include "progression/SaveSystem.hpp"
 
 using namespace bw;
@@ -117,6 +119,31 @@ TEST_F(Enlistment, ARejoiningPlayerGetsItsMoneyScoreAndWeaponBack) {
     ASSERT_EQ(gm->players.size(), 1u);
     EXPECT_EQ(gm->players[0], pd);
     EXPECT_EQ(cc->gameObject().name, "P_" + pd->nickname);
+}
+
+TEST_F(Enlistment, TheCachedWeaponSurvivesAnEntrySpawnThatWaitsForAFreeSpot) {
+    GameManager* gm = GameManager::inst();
+    ASSERT_NE(gm, nullptr);
+    gm->cachedMoney = 300;
+    gm->cachedScore = 12;
+    gm->cachedPlGun = 9;
+    // Past the tutorial, the entry spawn hands out the chosen weapon, 4.
+    app.prefs().SetInt("GameplayTutorial", 5);
+    SaveSystem::sv().weapon = 4;
+    // Every spot is taken at first, so the entry spawn tries again until the blocker goes.
+    GameObject* blocker = GameObject::Create("Blocker");
+    blocker->setLayer(13);
+    blocker->AddComponent<BoxCollider2D>()->setSize({400, 60});
+    CharacterControl* cc = enter(2, {});
+    ASSERT_NE(cc, nullptr);
+    for (int i = 0; i < 20; ++i) app.Step(kFrame);
+    Destroy(blocker);
+    for (int i = 0; i < 20; ++i) app.Step(kFrame);
+    EXPECT_FALSE(cc->isDead);
+    EXPECT_NE(cc->transform().position(), (Vector3{-4, -1, 0})) << "the entry spawn has happened";
+    EXPECT_EQ(cc->playerData->Money(), 300);
+    EXPECT_EQ(cc->plGun, 9);
+    EXPECT_EQ(cc->activeAmmo(), 20);
 }
 
 // Two devices in a room, each with the arena's match manager; A's soldier is watched from B.
@@ -238,4 +265,37 @@ TEST(PlayerDataOnline, ASoldierWhoseOwnerDroppedOutVanishesAfterTheTimeToLive) {
     EXPECT_FLOAT_EQ(onB->transform().position().y, -7.0f);
     EXPECT_FALSE(label->activeSelf());
     EXPECT_TRUE(b.log().contains("SetActive off by timeout of unstable state"));
+}
+
+TEST_F(MoneyRoom, ALateJoinerSeesEveryPlayersCurrentMoney) {
+    {
+        AppScope s(*a);
+        mine->playerData->setMoney(120);
+        mine->playerData->setMoney(75);
+    }
+    room.step(10);
+    App& c = room.add("C");
+    addArenaManagers(c);
+    ASSERT_TRUE(room.join(c));
+    CharacterControl* onC = nullptr;
+    ASSERT_TRUE(room.stepUntil([&] { return (onC = test::NetArena::copyOf(c, *mine)) != nullptr; }));
+    room.step(10);
+    EXPECT_EQ(onC->playerData->Money(), 75);
+    EXPECT_EQ(onB->playerData->Money(), 75);
+    AppScope s(c);
+    ASSERT_EQ(GameManager::inst()->players.size(), 1u);
+    EXPECT_EQ(GameManager::inst()->players[0]->Money(), 75);
+}
+
+TEST_F(MoneyRoom, AMoneyUpdateShowsAHiddenCopyAgain) {
+    {
+        AppScope s(*b);
+        onB->gameObject().SetActive(false);
+    }
+    {
+        AppScope s(*a);
+        mine->playerData->setMoney(90);
+    }
+    ASSERT_TRUE(room.stepUntil([&] { return onB->playerData->Money() == 90; }));
+    EXPECT_TRUE(onB->gameObject().activeSelf());
 }
