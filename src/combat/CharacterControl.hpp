@@ -292,9 +292,11 @@ public:
     Routine TimeoutOfActivatedSkill(int skill, float timing);
     Routine blowAtack();
 
-    // "InvizRPC"
-    void InvizRPC();
-    Routine InvizCur();
+    // "InvizRPC"(invisible): carries the state, so that every copy and a late joiner end where the owner is.
+    void InvizRPC(bool invisible);
+    Routine InvizCur(bool invisible);
+    // The owner tells every copy, stored in place of the last such call.
+    void sendInviz(bool invisible);
     // "FreezingTimeRPC"
     void FreezingTimeRPC();
     Routine FreezingTime();

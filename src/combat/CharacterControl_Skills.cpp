@@ -204,8 +204,7 @@ void CharacterControl::TryToUseSkill() {
     if (advancedControl() && !doubleTap) return;
     switch (plChar) {
         case 1:
-            if (pView) pView->RPC(kInvizCall, RpcTarget::All);
-            else InvizRPC();
+            sendInviz(true);
             StartCoroutine(TimeoutOfActivatedSkill(1, kInvisibilitySeconds));
             handleHistoryR = {0.45f, -0.5f};
             if (onTutorialMap() && matchTutorStep() == 6)
@@ -303,34 +302,50 @@ Routine CharacterControl::TimeoutOfActivatedSkill(int skill, float timing) {
     skillIconAlpha = kDimmedIconAlpha;
     if (isLocal() && advancedControl() && (!onTutorialMap() || matchTutorStep() > 6)) dimSkillRing();
     if (onTutorialMap()) co_return;  // the tutorial keeps the skill active
+    // Invisibility begins at the end of the frame of its call, which may come after this routine's first
+    // physics step when the press arrived between frames; until then the soldier is not yet visible again.
+    bool becameInvisible = false;
     while (true) {
         co_await WaitForFixedUpdate{};
         elapsed += Time::fixedDeltaTime();
         skillFill = timing > 0 ? Mathf::Clamp(1 - elapsed / timing, 0, 1) : 0;
-        if (!((isInInviz || plChar != 1) && elapsed < timing)) break;
+        becameInvisible = becameInvisible || isInInviz;
+        if (!((isInInviz || !becameInvisible || plChar != 1) && elapsed < timing)) break;
     }
     skillFill = 0;
+    if (plChar == 1) sendInviz(false);
     StartCoroutine(ReloadSkill(skill, plChar == 1 ? 1.0f : -1.0f, false));
 }
 
-void CharacterControl::InvizRPC() {
-    gameObject().SetActive(true);
-    StartCoroutine(InvizCur());
+void CharacterControl::sendInviz(bool invisible) {
+    if (!pView) {
+        InvizRPC(invisible);
+        return;
+    }
+    NetClient::of(app()).RemoveStoredCalls(*pView, kInvizCall);
+    pView->RPC(kInvizCall, RpcTarget::AllStored, invisible);
 }
 
-Routine CharacterControl::InvizCur() {
+void CharacterControl::InvizRPC(bool invisible) {
+    gameObject().SetActive(true);
+    StartCoroutine(InvizCur(invisible));
+}
+
+Routine CharacterControl::InvizCur(bool invisible) {
+    if (invisible == isInInviz) co_return;
     if (Animator* a = bodyAnimator()) a->Play("idle", 2);
     co_await WaitForEndOfFrame{};
+    if (invisible == isInInviz) co_return;  // a hit or an attack got there first
     Animator* label = playerData ? playerData->nicknameAnime : nullptr;
     Animator* body = bodyAnimator();
-    if (isInInviz) {
-        if (label) label->Play("Appear");
-        if (body) body->Play("skill1Out", 2);
-    } else {
+    if (invisible) {
         if (label) label->Play("Disappear");
         if (body) body->Play("skill1In", 2);
+    } else {
+        if (label) label->Play("Appear");
+        if (body) body->Play("skill1Out", 2);
     }
-    isInInviz = !isInInviz;
+    isInInviz = invisible;
 }
 
 void CharacterControl::FreezingTimeRPC() {

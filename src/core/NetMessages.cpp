@@ -44,7 +44,7 @@ NetCatalogue build() {
     call(Calls::reloadWeaponRPC, {}, all, false, {"EnemyAI"});
     call(Calls::updateSpriteOfSecondWeaponRPC, {T::Byte, T::Bool}, all, false, {"CharacterControl"});
     call(Calls::TeleportingRPC, {T::Int, T::Bool}, all, false, {"CharacterControl"});
-    call(Calls::InvizRPC, {}, all, false, {"CharacterControl"});
+    call(Calls::InvizRPC, {T::Bool}, stored, false, {"CharacterControl"});
     call(Calls::FreezingTimeRPC, {}, all, false, {"CharacterControl"});
     call(Calls::GoldAppleRPC, {}, stored, false, {"CharacterControl"});
     call(Calls::AddHP, {T::Short}, all, false, {"CharacterControl"});

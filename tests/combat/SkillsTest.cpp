@@ -347,3 +347,32 @@ TEST(Skills, TheFreezeEndsAfterThreeSecondsEvenWhenItsCasterIsGone) {
     EXPECT_FALSE(GameManager::inst()->freezeTime);
     (void)caster;
 }
+
+TEST(Skills, InvisibilityEndsAfterItsPeriodOnEveryPeerAndForALateJoiner) {
+    test::MatchRoom m;
+    CharacterControl* me = m.join("A", 1, 0);
+    m.join("B", 1, 1);
+    ASSERT_TRUE(m.waitUntilReady(0));
+    auto invisibleOn = [&](size_t d) { return m.on(d, 0)->isInInviz; };
+    // Used between frames, as the client and the simulator deliver input.
+    m.useSkill(0);
+    m.step(2);
+    for (size_t d = 0; d < 2; ++d) EXPECT_TRUE(invisibleOn(d)) << "device " << d;
+    m.seconds(60 - kSlack);
+    for (size_t d = 0; d < 2; ++d) EXPECT_TRUE(invisibleOn(d)) << "device " << d;
+    m.seconds(2 * kSlack);
+    for (size_t d = 0; d < 2; ++d) EXPECT_FALSE(invisibleOn(d)) << "device " << d;
+    // A one-second cool-down, then the skill works again, and every copy turns invisible, none inverted.
+    ASSERT_TRUE(m.waitUntilReady(0, 90));
+    m.useSkill(0);
+    m.step(2);
+    for (size_t d = 0; d < 2; ++d) EXPECT_TRUE(invisibleOn(d)) << "device " << d;
+    // A late joiner sees it invisible now, and visible once the period is over.
+    m.join("C", 1, 2);
+    EXPECT_TRUE(invisibleOn(2));
+    ASSERT_TRUE(m.stepUntil([&] { return !me->isInInviz; }, 61 * 60));
+    m.step(2);
+    for (size_t d = 0; d < 3; ++d) EXPECT_FALSE(invisibleOn(d)) << "device " << d;
+    m.join("D", 1, 3);
+    EXPECT_FALSE(invisibleOn(3));
+}
