@@ -20,9 +20,10 @@ int Extensions::ToInt(std::string_view value, int errVal) {
     // Leading '+' is accepted like the platform parser does; whitespace around the number is too.
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    // One sign at most: what follows a '+' must be a digit, or "+-5" would read as -5.
-    if (s.empty() || (value.find('+') != std::string_view::npos && !(s.front() >= '0' && s.front() <= '9'))) return errVal;
+    const bool plus = !s.empty() && s.front() == '+';
+    if (plus) s.remove_prefix(1);
+    // One sign at most: from_chars would take the '-' of "+-5".
+    if (s.empty() || (plus && s.front() == '-')) return errVal;
     int32_t out = 0;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     if (ec != std::errc() || ptr != s.data() + s.size()) return errVal;
