@@ -383,7 +383,7 @@ Routine CharacterControl::SpawnCur(float x, float y, uint8_t version, float lag)
 
     if (isLocal()) {
         ResetWeaponSlots();
-        GameManager* gm = GameManager::inst();
+        MatchState* gm = MatchState::inst();
         if (version == 1 && gm && gm->cachedMoney > 0) {
             // Back after a reconnection: the entry spawn hands back the weapon the player had, however long
             // it waited for a free spot.
