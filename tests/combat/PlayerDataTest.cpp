@@ -275,7 +275,6 @@ TEST_F(MoneyRoom, ALateJoinerSeesEveryPlayersCurrentMoney) {
     }
     room.step(10);
     App& c = room.add("C");
-    addArenaManagers(c);
     ASSERT_TRUE(room.join(c));
     CharacterControl* onC = nullptr;
     ASSERT_TRUE(room.stepUntil([&] { return (onC = test::NetArena::copyOf(c, *mine)) != nullptr; }));
