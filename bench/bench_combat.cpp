@@ -1,11 +1,17 @@
 // One frame of a full arena fight: four devices in one room on the in-process network, each with its soldier
 // firing without pause at a row of practice targets, twenty targets on every device, and about a hundred
 // bullets in flight on every device (the soldiers' own and others crossing the arena above their heads).
+// Reports the mean and 99th percentile of one device frame and the heap allocations a device frame makes.
 #include <benchmark/benchmark.h>
 
 #include "BenchRoom.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,6 +30,28 @@
 #include "platform/prefs/Prefs.hpp"
 #include "platform/ui/Joystick.hpp"
 #include "progression/SaveSystem.hpp"
+
+namespace {
+std::atomic<uint64_t> g_allocations{0};
+}  // namespace
+
+// Every heap allocation of this program passes here, so that a frame's allocations can be counted. All kept
+// out of line: inlined into a new/delete pair, malloc and free look mismatched to the compiler.
+[[gnu::noinline]] void* operator new(std::size_t n) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void* operator new(std::size_t n, std::align_val_t a) {
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    size_t al = static_cast<size_t>(a);
+    if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -62,6 +90,20 @@ struct Fight : bench::BenchRoom {
             b->direction = {right ? 1.0f : -1.0f, 0, 0};
             b->NicknameOfOwnerHit = apps[d]->name();
             b->teamID = static_cast<int>(d) + 1;
+        }
+    }
+
+    // One frame of every device, each device's frame timed alone; the network's share is split evenly.
+    [[gnu::noinline]] void timedStep(std::vector<double>& deviceMicros) {
+        using Clock = std::chrono::steady_clock;
+        auto t0 = Clock::now();
+        net.advance(kFrame);
+        auto t1 = Clock::now();
+        double share = std::chrono::duration<double, std::micro>(t1 - t0).count() / static_cast<double>(apps.size());
+        for (auto& a : apps) {
+            auto s0 = Clock::now();
+            a->Step(kFrame);
+            deviceMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - s0).count() + share);
         }
     }
 
@@ -126,8 +168,13 @@ void BM_CombatFrameFourSoldiersHundredBullets(benchmark::State& state) {
         return;
     }
     size_t frames = 0, samples = 0, bullets = 0;
+    std::vector<double> micros;
+    micros.reserve(static_cast<size_t>(state.max_iterations) * kDevices);
+    uint64_t allocations = 0;
     for (auto _ : state) {
-        fight.step();
+        uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        fight.timedStep(micros);
+        allocations += g_allocations.load(std::memory_order_relaxed) - before;
         // Background bullets never end; only the soldiers' own die at the targets and are fired anew.
         if (++frames % 60 == 0) {
             state.PauseTiming();
@@ -142,6 +189,15 @@ void BM_CombatFrameFourSoldiersHundredBullets(benchmark::State& state) {
     // One iteration is one frame of each of the four devices: items are device frames.
     state.SetItemsProcessed(state.iterations() * kDevices);
     if (samples) state.counters["bullets_per_device"] = static_cast<double>(bullets) / static_cast<double>(samples);
+    if (!micros.empty()) {
+        double sum = 0;
+        for (double m : micros) sum += m;
+        auto p99 = micros.begin() + static_cast<long>((micros.size() - 1) * 99 / 100);
+        std::nth_element(micros.begin(), p99, micros.end());
+        state.counters["mean_us"] = sum / static_cast<double>(micros.size());
+        state.counters["p99_us"] = *p99;
+        state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(micros.size());
+    }
 }
 BENCHMARK(BM_CombatFrameFourSoldiersHundredBullets)->Unit(benchmark::kMicrosecond);
 
