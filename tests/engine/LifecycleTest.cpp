@@ -62,6 +62,37 @@ TEST(Lifecycle, InactiveObjectsSleepUntilActivated) {
     EXPECT_EQ(j[2], "c.Start");
 }
 
+// Its Start wakes an object made before it and makes a new one.
+class Waker : public Probe {
+public:
+    using Probe::Probe;
+    GameObject* sleeper = nullptr;
+
+protected:
+    void Start() override {
+        Probe::Start();
+        sleeper->SetActive(true);
+        GameObject::Create("Made")->AddComponent<Probe>(journal, "made");
+    }
+};
+
+TEST(Lifecycle, CallsFollowCreationOrderWhicheverWakesFirst) {
+    Journal j;  // outlives the App, whose teardown still reports
+    auto app = test::makeApp();
+    AppScope scope(*app);
+    GameObject* early = GameObject::Create("Early");
+    early->SetActive(false);
+    early->AddComponent<Probe>(&j, "e");
+    auto* w = GameObject::Create("W")->AddComponent<Waker>(&j, "w");
+    w->sleeper = early;
+    j.clear();
+    app->Step(0.02f);  // one fixed step
+    // What a Start wakes starts in the same pass when made later, in the pass before Update when made earlier.
+    EXPECT_EQ(j, (Journal{"w.Start", "e.Awake", "e.OnEnable", "made.Awake", "made.OnEnable", "made.Start",
+                          "w.FixedUpdate", "made.FixedUpdate", "e.Start", "e.Update", "w.Update", "made.Update",
+                          "e.LateUpdate", "w.LateUpdate", "made.LateUpdate"}));
+}
+
 TEST(Lifecycle, DisabledComponentSkipsUpdateButKeepsObject) {
     Journal j;  // outlives the App, whose teardown still reports
     auto app = test::makeApp();

@@ -42,9 +42,11 @@ protected:
     virtual void Awake() {}
     virtual void OnEnable() {}
     virtual void Start() {}
-    virtual void FixedUpdate() {}
-    virtual void Update() {}
-    virtual void LateUpdate() {}
+    // The base versions only note that they ran: the frame loop then stops visiting a component for a call it
+    // does not override. (So an override never calls these.)
+    virtual void FixedUpdate() { baseCalls_ |= kBaseFixedUpdate; }
+    virtual void Update() { baseCalls_ |= kBaseUpdate; }
+    virtual void LateUpdate() { baseCalls_ |= kBaseLateUpdate; }
     virtual void OnDisable() {}
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
@@ -58,7 +60,9 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
-    size_t dispatchIndex_ = SIZE_MAX;
+    static constexpr uint8_t kBaseFixedUpdate = 1, kBaseUpdate = 2, kBaseLateUpdate = 4;
+    uint8_t baseCalls_ = 0;
+    uint32_t dispatchIndex_ = UINT32_MAX;
 };
 
 }  // namespace bw

@@ -25,6 +25,11 @@ void SceneManager::shutdown() {
     roots_.clear();
     dispatch_.clear();
     deadInDispatch_ = 0;
+    for (size_t l = 0; l < kCallLists; ++l) {
+        calls_[l].clear();
+        joining_[l].clear();
+        goneInCalls_[l] = 0;
+    }
 }
 
 void SceneManager::scanScenes(const std::filesystem::path& dir) {
@@ -310,15 +315,30 @@ void SceneManager::dontDestroyOnLoad(GameObject* obj) {
 }
 
 void SceneManager::onComponentAttached(Component* c) {
-    c->dispatchIndex_ = dispatch_.size();
+    c->dispatchIndex_ = static_cast<uint32_t>(dispatch_.size());
     dispatch_.push_back(c);
     GameObject& g = c->gameObject();
     if (g.placed_ && g.activeInHierarchy_) awaken(c);
 }
 
+void SceneManager::insertSorted(std::vector<uint32_t>& ids, uint32_t index) {
+    // Mostly a new component, the last one made.
+    if (ids.empty() || (ids.back() & ~kGone) < index) {
+        ids.push_back(index);
+        return;
+    }
+    auto at = std::lower_bound(ids.begin(), ids.end(), index, [](uint32_t a, uint32_t b) { return (a & ~kGone) < b; });
+    ids.insert(at, index);
+}
+
+void SceneManager::enlist(uint32_t index) {
+    for (size_t l = 0; l < kCallLists; ++l) insertSorted(running_[l] ? joining_[l] : calls_[l], index);
+}
+
 void SceneManager::awaken(Component* c) {
     if (!c->awoken_) {
         c->awoken_ = true;
+        enlist(c->dispatchIndex_);
         c->Awake();
     }
     if (c->enabled_ && !c->enabledCalled_ && c->gameObject().activeInHierarchy_ && c->alive()) {
@@ -370,38 +390,47 @@ std::unique_ptr<GameObject> SceneManager::detach(GameObject* obj) {
 }
 
 void SceneManager::runStarts() {
-    for (size_t i = 0; i < dispatch_.size(); ++i) {
-        Component* c = dispatch_[i];
-        if (c && !c->started_ && c->awoken_ && c->enabled_ && c->alive() && c->gameObject().activeInHierarchy_) {
+    // Visits in creation order, as a scan of every component would: one woken by a Start joins this pass when it
+    // comes later in that order, and waits for the next when it comes earlier.
+    auto& ids = calls_[kStartCalls];
+    for (size_t k = 0; k < ids.size(); ++k) {
+        uint32_t index = ids[k];
+        if (index & kGone) continue;
+        Component* c = dispatch_[index];
+        if (!c || c->started_) {
+            dropCall(kStartCalls, k);
+        } else if (c->enabled_ && c->alive() && c->gameObject().activeInHierarchy_) {
             c->started_ = true;
+            dropCall(kStartCalls, k);
+            size_t before = ids.size();
             c->Start();
+            if (ids.size() != before)
+                k = static_cast<size_t>(std::lower_bound(ids.begin(), ids.end(), index, [](uint32_t a, uint32_t b) {
+                        return (a & ~kGone) < b;
+                    }) - ids.begin());
         }
     }
 }
 
-void SceneManager::runFixedUpdate() {
-    size_t n = dispatch_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = dispatch_[i];
-        if (c && c->started_ && c->enabled_ && c->gameObject().activeInHierarchy_ && c->alive()) c->FixedUpdate();
+void SceneManager::runCalls(CallList list, uint8_t baseBit, void (Component::*call)()) {
+    // A component woken during the pass has not started, so it would not be called anyway: it joins afterwards.
+    auto& ids = calls_[list];
+    running_[list] = true;
+    for (size_t k = 0; k < ids.size(); ++k) {
+        uint32_t index = ids[k];
+        if (index & kGone) continue;
+        Component* c = dispatch_[index];
+        if (!c || (c->baseCalls_ & baseBit)) dropCall(list, k);
+        else if (c->started_ && c->enabled_ && c->gameObject().activeInHierarchy_ && c->alive()) (c->*call)();
     }
+    running_[list] = false;
+    for (uint32_t index : joining_[list]) insertSorted(ids, index);
+    joining_[list].clear();
 }
 
-void SceneManager::runUpdate() {
-    size_t n = dispatch_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = dispatch_[i];
-        if (c && c->started_ && c->enabled_ && c->gameObject().activeInHierarchy_ && c->alive()) c->Update();
-    }
-}
-
-void SceneManager::runLateUpdate() {
-    size_t n = dispatch_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = dispatch_[i];
-        if (c && c->started_ && c->enabled_ && c->gameObject().activeInHierarchy_ && c->alive()) c->LateUpdate();
-    }
-}
+void SceneManager::runFixedUpdate() { runCalls(kFixedCalls, Component::kBaseFixedUpdate, &Component::FixedUpdate); }
+void SceneManager::runUpdate() { runCalls(kUpdateCalls, Component::kBaseUpdate, &Component::Update); }
+void SceneManager::runLateUpdate() { runCalls(kLateCalls, Component::kBaseLateUpdate, &Component::LateUpdate); }
 
 void SceneManager::broadcastApplicationPause(bool paused) {
     for (size_t i = 0; i < dispatch_.size(); ++i)
@@ -478,11 +507,37 @@ void SceneManager::processEndOfFrame() {
         loadSceneNow(name);
         flushDestroys();
     }
-    if (deadInDispatch_ > 0) {
-        std::erase(dispatch_, nullptr);
-        for (size_t i = 0; i < dispatch_.size(); ++i) dispatch_[i]->dispatchIndex_ = i;
+    compactDispatch();
+}
+
+void SceneManager::compactDispatch() {
+    // Holes cost the lists nothing but a skip: squeeze them out only once they are a good part of the whole.
+    if (deadInDispatch_ > 64 && deadInDispatch_ * 4 > dispatch_.size()) {
+        remap_.assign(dispatch_.size(), kGone);
+        uint32_t kept = 0;
+        for (size_t i = 0; i < dispatch_.size(); ++i)
+            if (Component* c = dispatch_[i]) {
+                remap_[i] = kept;
+                c->dispatchIndex_ = kept;
+                dispatch_[kept++] = c;
+            }
+        dispatch_.resize(kept);
         deadInDispatch_ = 0;
+        for (size_t l = 0; l < kCallLists; ++l) {
+            auto& ids = calls_[l];
+            size_t out = 0;
+            for (uint32_t id : ids)
+                if (!(id & kGone) && remap_[id] != kGone) ids[out++] = remap_[id];
+            ids.resize(out);
+            goneInCalls_[l] = 0;
+        }
+        return;
     }
+    for (size_t l = 0; l < kCallLists; ++l)
+        if (goneInCalls_[l] > 16 && goneInCalls_[l] * 4 > calls_[l].size()) {
+            std::erase_if(calls_[l], [](uint32_t id) { return (id & kGone) != 0; });
+            goneInCalls_[l] = 0;
+        }
 }
 
 }  // namespace bw

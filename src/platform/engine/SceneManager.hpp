@@ -93,8 +93,28 @@ private:
 
     App& app_;
     std::vector<std::unique_ptr<GameObject>> roots_;
-    std::vector<Component*> dispatch_;  // creation order; nulled when destroyed, compacted at frame end
+    // Every component in creation order; nulled when destroyed, compacted at a frame end once enough are gone.
+    std::vector<Component*> dispatch_;
     size_t deadInDispatch_ = 0;
+    // The awoken components that may still need Start, FixedUpdate, Update or LateUpdate, as indices into
+    // dispatch_ in creation order, so that a frame visits only those: each leaves a list once started,
+    // destroyed, or found not to override the call. A left entry keeps its index under kGone until compaction.
+    enum CallList : uint8_t { kStartCalls, kFixedCalls, kUpdateCalls, kLateCalls, kCallLists };
+    static constexpr uint32_t kGone = 0x80000000u;
+    std::vector<uint32_t> calls_[kCallLists];
+    size_t goneInCalls_[kCallLists] = {};
+    // Components woken while their list is being run join it after the pass.
+    std::vector<uint32_t> joining_[kCallLists];
+    bool running_[kCallLists] = {};
+    std::vector<uint32_t> remap_;  // kept for compaction
+    void enlist(uint32_t index);
+    static void insertSorted(std::vector<uint32_t>& ids, uint32_t index);
+    void runCalls(CallList list, uint8_t baseBit, void (Component::*call)());
+    void dropCall(CallList list, size_t k) {
+        calls_[list][k] |= kGone;
+        ++goneInCalls_[list];
+    }
+    void compactDispatch();
     struct Queued {
         Object* obj;
         std::shared_ptr<ObjectLife> life;
