@@ -1,6 +1,7 @@
 #include "platform/physics2d/PhysicsWorld2D.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -95,6 +96,7 @@ struct Record {
     // Polygons put each piece in the tree (an arena outline can be large); the small kinds go in whole.
     bool perPiece = false;
     int32 proxy = b2_nullNode;
+    int treeLayer = 0;  // the layer whose tree holds the proxies (the layer when they were made)
     b2AABB aabb{};
     uint32_t stamp = 0;
     int32_t slot = -1;
@@ -155,7 +157,12 @@ Cast makeCast(Vector2 direction, float distance, bool startInside) {
 
 struct PhysicsWorld2D::Impl {
     PhysicsWorld2D& owner;
-    b2DynamicTree tree;
+    // One broad-phase tree per layer: a query walks only the layers of its mask, and the big outlines of one layer
+    // (walls, floors) do not stretch the boxes a query must open on the way to the small ones of another.
+    b2DynamicTree trees[32];
+    int proxiesIn[32] = {};
+    uint32_t occupied = 0;  // layers whose tree holds any proxy
+    const b2DynamicTree* walking = nullptr;  // the tree of the query under way
     std::vector<Record> records;
     std::vector<ColliderId> freeIds;
     size_t live = 0;
@@ -253,9 +260,30 @@ struct PhysicsWorld2D::Impl {
         for (const auto& p : r.pieces) r.aabb.Combine(p.aabb);
     }
 
-    // Record and piece of a tree proxy's user data.
+    // Runs `visit` on the tree of every layer in the mask that holds a collider.
+    template <class F>
+    void eachTree(uint32_t mask, F&& visit) {
+        for (uint32_t m = mask & occupied; m; m &= m - 1) {
+            walking = &trees[std::countr_zero(m)];
+            visit(trees[std::countr_zero(m)]);
+        }
+    }
+
+    int32 addProxy(Record& r, const b2AABB& box, uintptr_t data) {
+        int l = r.treeLayer;
+        ++proxiesIn[l];
+        occupied |= 1u << l;
+        return trees[l].CreateProxy(box, reinterpret_cast<void*>(data));
+    }
+    void dropProxy(const Record& r, int32 proxy) {
+        int l = r.treeLayer;
+        trees[l].DestroyProxy(proxy);
+        if (--proxiesIn[l] == 0) occupied &= ~(1u << l);
+    }
+
+    // Record and piece of a tree proxy's user data, in the tree being walked.
     std::pair<Record*, PieceRange> decode(int32 proxy) {
-        uintptr_t u = reinterpret_cast<uintptr_t>(tree.GetUserData(proxy));
+        uintptr_t u = reinterpret_cast<uintptr_t>(walking->GetUserData(proxy));
         Record& r = rec(recOf(u));
         uint32_t unit = unitOf(u);
         const Piece* base = r.pieces.data();
@@ -266,10 +294,10 @@ struct PhysicsWorld2D::Impl {
     void removeFromTree(Record& r) {
         if (!r.inTree) return;
         for (auto& p : r.pieces) {
-            if (p.proxy != b2_nullNode) tree.DestroyProxy(p.proxy);
+            if (p.proxy != b2_nullNode) dropProxy(r, p.proxy);
             p.proxy = b2_nullNode;
         }
-        if (r.proxy != b2_nullNode) tree.DestroyProxy(r.proxy);
+        if (r.proxy != b2_nullNode) dropProxy(r, r.proxy);
         r.proxy = b2_nullNode;
         r.inTree = false;
     }
@@ -282,12 +310,12 @@ struct PhysicsWorld2D::Impl {
             removeFromTree(r);
             return;
         }
+        r.treeLayer = r.layer;
         if (r.perPiece) {
             for (size_t i = 0; i < r.pieces.size(); ++i)
-                r.pieces[i].proxy = tree.CreateProxy(r.pieces[i].aabb,
-                                                     reinterpret_cast<void*>(pack(id, static_cast<uint32_t>(i))));
+                r.pieces[i].proxy = addProxy(r, r.pieces[i].aabb, pack(id, static_cast<uint32_t>(i)));
         } else {
-            r.proxy = tree.CreateProxy(r.aabb, reinterpret_cast<void*>(pack(id, kWhole)));
+            r.proxy = addProxy(r, r.aabb, pack(id, kWhole));
         }
         r.inTree = true;
     }
@@ -346,7 +374,7 @@ struct PhysicsWorld2D::Impl {
         b2AABB box;
         box.lowerBound = p;
         box.upperBound = p;
-        tree.Query(&cb, box);
+        eachTree(mask, [&](b2DynamicTree& t) { t.Query(&cb, box); });
     }
 
     // One ray; `all` keeps the nearest hit of every collider in `raw`, otherwise only the nearest overall.
@@ -410,10 +438,13 @@ struct PhysicsWorld2D::Impl {
         b2RayCastInput in;
         in.p1 = origin;
         in.p2 = origin + c.length * c.dir;
-        in.maxFraction = 1.0f;
         b2Vec2 span = in.p2 - in.p1;
         if (!(span.LengthSquared() > 0.0f) || !std::isfinite(span.x) || !std::isfinite(span.y)) return;
-        tree.RayCast(&cb, in);
+        eachTree(mask, [&](b2DynamicTree& t) {
+            // The nearest hit so far clips the ray in the trees that follow, as it would in one tree.
+            in.maxFraction = all || cb.best.id == kNoCollider ? 1.0f : std::max(cb.best.fraction, FLT_MIN);
+            t.RayCast(&cb, in);
+        });
         if (!all && cb.best.id != kNoCollider) raw.push_back(cb.best);
         for (auto& h : raw) h.point = origin + (h.fraction * c.length) * c.dir;
     }
@@ -473,7 +504,7 @@ struct PhysicsWorld2D::Impl {
                 return true;
             }
         } cb{this, query, xfB, box, mask, st, results};
-        tree.Query(&cb, box);
+        eachTree(mask, [&](b2DynamicTree& t) { t.Query(&cb, box); });
         std::sort(results.begin(), results.end());
     }
 
@@ -552,7 +583,7 @@ struct PhysicsWorld2D::Impl {
                 }
             }
         } cb{this, q, xfB, translation, c.dir, mask, st, startInside};
-        tree.Query(&cb, box);
+        eachTree(mask, [&](b2DynamicTree& t) { t.Query(&cb, box); });
         if (!all && raw.size() > 1) {
             RawHit h = *std::min_element(raw.begin(), raw.end(), rawLess);
             raw.clear();
@@ -631,18 +662,25 @@ void PhysicsWorld2D::setPose(ColliderId id, const Pose2D& pose) {
     if (!r.inTree) return;
     float m = moved.magnitude();
     if (!(m <= kMaxPredictedDisplacement)) moved = m > 0 ? moved * (kMaxPredictedDisplacement / m) : Vector2{};
+    b2DynamicTree& tree = w.trees[r.treeLayer];
     if (r.perPiece) {
-        for (auto& p : r.pieces) w.tree.MoveProxy(p.proxy, p.aabb, toB2(moved));
+        for (auto& p : r.pieces) tree.MoveProxy(p.proxy, p.aabb, toB2(moved));
     } else {
-        w.tree.MoveProxy(r.proxy, r.aabb, toB2(moved));
+        tree.MoveProxy(r.proxy, r.aabb, toB2(moved));
     }
 }
 
 void PhysicsWorld2D::setLayer(ColliderId id, int layer) {
     if (!valid(id)) return;
     Record& r = impl_->rec(id);
-    r.layer = std::clamp(layer, 0, 31);
+    layer = std::clamp(layer, 0, 31);
+    if (layer == r.layer) return;
+    r.layer = layer;
     r.layerBit = 1u << r.layer;
+    if (r.inTree) {
+        impl_->removeFromTree(r);
+        impl_->updateMembership(id);
+    }
 }
 
 void PhysicsWorld2D::setEnabled(ColliderId id, bool enabled) {
