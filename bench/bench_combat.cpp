@@ -1,15 +1,16 @@
 // One frame of a full arena fight: four devices in one room on the in-process network, each with its soldier
 // firing without pause at a row of practice targets, twenty targets on every device, and about a hundred
 // bullets in flight on every device (the soldiers' own and others crossing the arena above their heads).
-// Reports the mean and 99th percentile of one device frame and the heap allocations a device frame makes.
+// Reports the mean and 99th percentile of one device frame (mean_us, p99_us) and the heap allocations a device
+// frame makes (allocs_per_frame).
 #include <benchmark/benchmark.h>
 
 #include "BenchRoom.hpp"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string>
@@ -93,17 +94,21 @@ struct Fight : bench::BenchRoom {
         }
     }
 
-    // One frame of every device, each device's frame timed alone; the network's share is split evenly.
+    // One frame of every device, each device's frame timed alone in CPU time of this thread (so that other
+    // programs on a shared machine do not count); the network's share is split evenly.
+    static double cpuMicros() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) * 1e-3;
+    }
     [[gnu::noinline]] void timedStep(std::vector<double>& deviceMicros) {
-        using Clock = std::chrono::steady_clock;
-        auto t0 = Clock::now();
+        double t0 = cpuMicros();
         net.advance(kFrame);
-        auto t1 = Clock::now();
-        double share = std::chrono::duration<double, std::micro>(t1 - t0).count() / static_cast<double>(apps.size());
+        double share = (cpuMicros() - t0) / static_cast<double>(apps.size());
         for (auto& a : apps) {
-            auto s0 = Clock::now();
+            double s0 = cpuMicros();
             a->Step(kFrame);
-            deviceMicros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - s0).count() + share);
+            deviceMicros.push_back(cpuMicros() - s0 + share);
         }
     }
 
