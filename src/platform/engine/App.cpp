@@ -61,15 +61,21 @@ int App::addHook(FramePhase phase, std::function<void()> fn) {
 }
 
 void App::removeHook(int id) {
-    std::erase_if(hooks_, [id](const Hook& h) { return h.id == id; });
+    if (id == 0) return;
+    if (runningHooks_ == 0) {
+        std::erase_if(hooks_, [id](const Hook& h) { return h.id == id; });
+        return;
+    }
+    // A hook may remove itself or another while running: keep the entry until the run is over.
+    for (auto& h : hooks_)
+        if (h.id == id) h.id = 0;
 }
 
 void App::runHooks(FramePhase phase) {
+    ++runningHooks_;
     for (size_t i = 0; i < hooks_.size(); ++i)
-        if (hooks_[i].phase == phase) {
-            auto fn = hooks_[i].fn;  // a hook may remove itself
-            fn();
-        }
+        if (hooks_[i].id != 0 && hooks_[i].phase == phase) hooks_[i].fn();
+    if (--runningHooks_ == 0) std::erase_if(hooks_, [](const Hook& h) { return h.id == 0; });
 }
 
 void App::Step(float realDelta) {

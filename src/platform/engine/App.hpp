@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -114,11 +115,13 @@ private:
     std::unordered_map<const std::type_info*, std::unique_ptr<HolderBase>> states_;
     std::unique_ptr<SceneManager> scenes_;
     struct Hook {
-        int id;
+        int id;  // 0 once removed while hooks were running
         FramePhase phase;
         std::function<void()> fn;
     };
-    std::vector<Hook> hooks_;
+    // A deque: a hook added while one runs must not move the one running.
+    std::deque<Hook> hooks_;
+    int runningHooks_ = 0;
     int nextHookId_ = 1;
     bool quitting_ = false;
     uint64_t changeEpoch_ = 0;
