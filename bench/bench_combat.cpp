@@ -102,12 +102,13 @@ struct Fight : bench::BenchRoom {
         return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) * 1e-3;
     }
     [[gnu::noinline]] void timedStep(std::vector<double>& deviceMicros) {
+        const float dt = room.options().frameDelta;
         double t0 = cpuMicros();
-        net.advance(kFrame);
+        room.network().advance(dt);
         double share = (cpuMicros() - t0) / static_cast<double>(apps.size());
         for (auto& a : apps) {
             double s0 = cpuMicros();
-            a->Step(kFrame);
+            a->Step(dt);
             deviceMicros.push_back(cpuMicros() - s0 + share);
         }
     }
