@@ -2,11 +2,11 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/JsonRead.hpp"
 #include "platform/engine/Log.hpp"
 
 namespace bw {
@@ -27,12 +27,16 @@ std::filesystem::path ClientSettings::defaultPath() { return xdg("XDG_CONFIG_HOM
 std::filesystem::path ClientSettings::defaultDataDir() { return xdg("XDG_DATA_HOME", ".local/share"); }
 
 bool ClientSettings::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return true;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    json doc = json::parse(ss.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return true;
+    std::string error;
+    auto parsed = readJsonFile(file, error);
+    if (!parsed) {
+        Log::Warning("Settings not read: {}; using the defaults", error);
+        return false;
+    }
+    const json& doc = *parsed;
+    if (!doc.is_object()) {
         Log::Warning("Settings file {} is not a JSON object; using the defaults", file.string());
         return false;
     }
@@ -40,8 +44,9 @@ bool ClientSettings::load(const std::filesystem::path& file) {
         auto side = [&](const char* key, int& target) {
             auto it = w->find(key);
             if (it == w->end()) return;
-            if (it->is_number_integer() && it->get<int>() >= kMinSide && it->get<int>() <= kMaxSide)
-                target = it->get<int>();
+            int v = 0;
+            if (it->is_number_integer() && jsonNumber(*it, v) && v >= kMinSide && v <= kMaxSide)
+                target = v;
             else
                 Log::Warning("Settings: window {} must be a whole number from {} to {}; keeping {}", key, kMinSide,
                              kMaxSide, target);
@@ -51,7 +56,8 @@ bool ClientSettings::load(const std::filesystem::path& file) {
         if (auto it = w->find("fullscreen"); it != w->end() && it->is_boolean()) fullscreen = it->get<bool>();
     }
     if (auto it = doc.find("volume"); it != doc.end()) {
-        if (it->is_number() && it->get<double>() >= 0 && it->get<double>() <= 1) volume = it->get<float>();
+        float v = -1;
+        if (jsonNumber(*it, v) && v >= 0 && v <= 1) volume = v;
         else Log::Warning("Settings: volume must be from 0 to 1; keeping {}", volume);
     }
     if (auto it = doc.find("bindings"); it != doc.end()) {

@@ -8,6 +8,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "core/NetMessages.hpp"
+#include "platform/engine/JsonRead.hpp"
+
 namespace bw::driver {
 
 using json = nlohmann::json;
@@ -40,13 +43,9 @@ double number(const json& j, const char* key, double def, const std::string& whe
 }  // namespace
 
 bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
-    json j;
-    try {
-        j = json::parse(text);
-    } catch (const json::parse_error& e) {
-        error = fmt::format("malformed JSON at byte {}: {}", e.byte, e.what());
-        return false;
-    }
+    auto parsed = parseJson(text, "scenario", error);
+    if (!parsed) return false;
+    const json& j = *parsed;
     try {
         if (!j.is_object()) throw Bad{"(top)", "must be an object"};
         Scenario s;
@@ -137,6 +136,8 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
             dev.leaveAt = number(d, "leaveAt", -1, w, 0, 3600);
             if (d.contains("spawn")) {
                 dev.spawn = vec2(d["spawn"], w + ".spawn");
+                if (!netPositionOk(dev.spawn.x, dev.spawn.y))
+                    throw Bad{w + ".spawn", fmt::format("must lie within {} of the origin", kNetPositionReach)};
                 dev.hasSpawn = true;
             }
             if (d.contains("inputs")) {
@@ -201,14 +202,9 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
 }
 
 bool loadScenarioFile(const std::string& path, Scenario& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be opened";
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (!parseScenario(ss.str(), out, error)) {
+    std::string text;
+    if (!readRegularFile(path, text, error)) return false;
+    if (!parseScenario(text, out, error)) {
         error = path + ": " + error;
         return false;
     }

@@ -6,7 +6,7 @@
 #include "platform/engine/App.hpp"
 #include "platform/engine/FieldReader.hpp"
 #include "platform/engine/GameObject.hpp"
-#include "platform/engine/TextFile.hpp"
+#include "platform/engine/JsonRead.hpp"
 
 namespace bw {
 
@@ -47,24 +47,26 @@ void Shop::OnDestroy() {
 void Shop::loadPrices() {
     if (pricesFile.empty()) return;
     auto path = app().assetsDir() / pricesFile;
-    std::optional<nlohmann::json> read = ReadJsonFile(path);
+    std::string error;
+    auto read = readJsonFile(path, error);
     if (!read) {
-        Log::Warning("Shop: {} cannot be read; every weapon is priced 0", path.string());
+        Log::Warning("Shop: {}; every weapon is priced 0", error);
         return;
     }
-    nlohmann::json& doc = *read;
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("pricesOfWeapons") ||
+    const nlohmann::json& doc = *read;
+    if (!doc.is_object() || !doc.contains("pricesOfWeapons") ||
         !doc["pricesOfWeapons"].is_array()) {
         Log::Warning("Shop: {} holds no \"pricesOfWeapons\" list; every weapon is priced 0", path.string());
         return;
     }
     std::vector<int> prices;
     for (const auto& v : doc["pricesOfWeapons"]) {
-        if (!v.is_number_integer()) {
+        int price = 0;
+        if (!v.is_number_integer() || !jsonNumber(v, price)) {
             Log::Warning("Shop: {} has a price that is not a whole number; every weapon is priced 0", path.string());
             return;
         }
-        prices.push_back(v.get<int>());
+        prices.push_back(price);
     }
     toPrices(prices, pricesOfWeapons, path.string());
 }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/App.hpp"
+#include "platform/engine/JsonRead.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/TextFile.hpp"
 
@@ -24,16 +25,17 @@ std::optional<std::string> readEffect(const json& v, UpgradeEffect& out) {
         const std::string& key = it.key();
         const json& x = it.value();
         if (key == "addDamage" || key == "addHP") {
-            if (!x.is_number_integer() || x.get<int64_t>() < std::numeric_limits<int16_t>::min() ||
-                x.get<int64_t>() > std::numeric_limits<int16_t>::max())
-                return "\"" + key + "\" is not a whole number of 16 bits";
-            (key == "addDamage" ? out.addDamage : out.addHP) = x.get<int16_t>();
+            int16_t n = 0;
+            if (!x.is_number_integer() || !jsonNumber(x, n)) return "\"" + key + "\" is not a whole number of 16 bits";
+            (key == "addDamage" ? out.addDamage : out.addHP) = n;
         } else if (key == "kind") {
-            if (!x.is_number_integer() || x.get<int64_t>() < 1 || x.get<int64_t>() > 4) return "\"kind\" is not 1 to 4";
-            out.kind = x.get<uint8_t>();
+            uint8_t kind = 0;
+            if (!x.is_number_integer() || !jsonNumber(x, kind) || kind < 1 || kind > 4) return "\"kind\" is not 1 to 4";
+            out.kind = kind;
         } else if (key == "speedConst" || key == "multipleColldownOfSkill") {
-            if (!x.is_number()) return "\"" + key + "\" is not a number";
-            (key == "speedConst" ? out.speedConst : out.multipleColldownOfSkill) = x.get<float>();
+            float f = 0;
+            if (!jsonNumber(x, f)) return "\"" + key + "\" is not a number";
+            (key == "speedConst" ? out.speedConst : out.multipleColldownOfSkill) = f;
         } else if (key == "armor") {
             if (!x.is_boolean()) return "\"armor\" is not true or false";
             out.armor = x.get<bool>();
@@ -100,9 +102,15 @@ const CharacterUpgrades* UpgradeTable::of(int character) const {
 }
 
 std::optional<UpgradeTable> UpgradeTable::Parse(std::string_view text, std::string_view source) {
-    json doc = json::parse(text, nullptr, false);
+    std::string error;
+    auto parsed = parseJson(text, source, error);
+    if (!parsed) {
+        Log::Error("Upgrade table {}", error);
+        return std::nullopt;
+    }
+    const json& doc = *parsed;
     auto list = doc.is_object() ? doc.find("characters") : doc.end();
-    if (doc.is_discarded() || !doc.is_object() || list == doc.end() || !list->is_array()) {
+    if (!doc.is_object() || list == doc.end() || !list->is_array()) {
         Log::Error("Upgrade table {}: expected an object with a \"characters\" list", source);
         return std::nullopt;
     }

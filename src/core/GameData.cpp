@@ -8,8 +8,8 @@
 #include "platform/engine/App.hpp"
 #include "platform/engine/FieldReader.hpp"
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/JsonRead.hpp"
 #include "platform/engine/SceneManager.hpp"
-#include "platform/engine/TextFile.hpp"
 #include "platform/net/NetClient.hpp"
 #include "platform/prefs/Prefs.hpp"
 
@@ -49,13 +49,14 @@ void readColor(const json& doc, const char* key, Color& out, const std::string& 
     auto it = doc.find(key);
     if (it == doc.end()) return;
     bool ok = it->is_array() && (it->size() == 3 || it->size() == 4);
-    if (ok)
-        for (auto& e : *it) ok = ok && e.is_number();
+    Color c{0, 0, 0, 1};
+    ok = ok && jsonNumber((*it)[0], c.r) && jsonNumber((*it)[1], c.g) && jsonNumber((*it)[2], c.b) &&
+         (it->size() == 3 || jsonNumber((*it)[3], c.a));
     if (!ok) {
         Log::Warning("Game data {}: \"{}\" is not a colour [r, g, b(, a)]; ignored", source, key);
         return;
     }
-    out = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>(), it->size() == 4 ? (*it)[3].get<float>() : 1.0f};
+    out = c;
 }
 
 }  // namespace
@@ -118,14 +119,15 @@ void GameData::loadContent() {
     }
 
     auto path = app().assetsDir() / contentFile;
-    std::optional<std::string> text = ReadTextFile(path);
-    if (!text) {
-        Log::Error("Game data {}: cannot be read", path.string());
+    std::string error;
+    auto read = readJsonFile(path, error);
+    if (!read) {
+        Log::Error("Game data not read: {}", error);
         return;
     }
-    json doc = json::parse(*text, nullptr, false);
+    const json& doc = *read;
     std::string source = path.string();
-    if (doc.is_discarded() || !doc.is_object()) {
+    if (!doc.is_object()) {
         Log::Error("Game data {}: not a JSON object", source);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/JsonRead.hpp"
 #include "platform/engine/Log.hpp"
 
 namespace bw {
@@ -20,21 +21,6 @@ constexpr LangField kFields[] = {BW_LANG_FIELDS(BW_LANG_ENTRY_TEXT, BW_LANG_ENTR
 #undef BW_LANG_ENTRY_LIST
 
 const std::string kEmpty;
-
-// "line L, column C" of a byte offset, for a parse error a person can find in an editor.
-std::string placeOf(std::string_view text, size_t byte) {
-    byte = std::min(byte, text.size());
-    size_t line = 1, column = 1;
-    for (size_t i = 0; i + 1 < byte; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    return fmt::format("line {}, column {}", line, column);
-}
 
 void readText(const json& doc, const LangField& f, const std::string& source, const lang* fallback, lang& out) {
     std::string& target = out.*f.text;
@@ -112,16 +98,13 @@ lang lang::Keys() {
 }
 
 bool ParseLang(std::string_view text, const std::string& source, const lang* fallback, lang& out) {
-    json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        Log::Error("Language file {}: broken JSON at {} ({})", source, placeOf(text, e.byte), e.what());
-        return false;
-    } catch (const json::exception& e) {
-        Log::Error("Language file {}: unreadable JSON ({})", source, e.what());
+    std::string error;
+    auto parsed = parseJson(text, source, error);
+    if (!parsed) {
+        Log::Error("Language file {}", error);
         return false;
     }
+    const json& doc = *parsed;
     if (!doc.is_object()) {
         Log::Error("Language file {}: not a JSON object", source);
         return false;

@@ -5,7 +5,7 @@
 #include "core/GameData.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
-#include "platform/engine/TextFile.hpp"
+#include "platform/engine/JsonRead.hpp"
 #include "platform/prefs/Prefs.hpp"
 #include "platform/services/DeviceInfo.hpp"
 #include "platform/text/Culture.hpp"
@@ -31,13 +31,10 @@ std::filesystem::path fileOf(App& app, std::string_view code) {
 }
 
 bool readFile(const std::filesystem::path& path, std::string& out) {
-    std::optional<std::string> text = ReadTextFile(path);
-    if (!text) {
-        Log::Error("Language file {}: cannot be read", path.string());
-        return false;
-    }
-    out = std::move(*text);
-    return true;
+    std::string error;
+    if (readRegularFile(path, out, error)) return true;
+    Log::Error("Language file {}", error);
+    return false;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/JsonRead.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/TextFile.hpp"
 
@@ -54,14 +55,12 @@ std::optional<std::string> readRow(const json& row, int& id, Weapon& w, std::str
 
     it = row.find("FireRPM");
     if (it == row.end() || !it->is_number()) return "no number \"FireRPM\"";
-    double rpm = it->get<double>();
-    if (!std::isfinite(rpm) || rpm <= 0) return "\"FireRPM\" must be above 0";
+    float rpm = 0;
+    if (!jsonNumber(*it, rpm) || rpm <= 0) return "\"FireRPM\" must be above 0";
     w.FireRPM = static_cast<float>(rpm);
 
     if (it = row.find("accuracy"); it != row.end()) {
-        if (!it->is_number() || !std::isfinite(it->get<double>()) || it->get<double>() < 0)
-            return "\"accuracy\" must be a number of 0 or more";
-        w.accuracy = it->get<float>();
+        if (!jsonNumber(*it, w.accuracy) || w.accuracy < 0) return "\"accuracy\" must be a number of 0 or more";
     }
     if (it = row.find("bulletSpeed"); it != row.end()) {
         if (!it->is_number_integer() || it->get<int64_t>() < 0 || it->get<int64_t>() > 255)
@@ -88,11 +87,13 @@ std::optional<std::string> readRow(const json& row, int& id, Weapon& w, std::str
 }  // namespace
 
 std::optional<WeaponTable> WeaponTable::Parse(std::string_view text, std::string_view source) {
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        Log::Error("Weapon table {}: not valid JSON", source);
+    std::string error;
+    auto parsed = parseJson(text, source, error);
+    if (!parsed) {
+        Log::Error("Weapon table {}", error);
         return std::nullopt;
     }
+    const json& doc = *parsed;
     auto list = doc.is_object() ? doc.find("weapons") : doc.end();
     if (!doc.is_object() || list == doc.end() || !list->is_array()) {
         Log::Error("Weapon table {}: expected an object with a \"weapons\" array", source);

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/JsonRead.hpp"
 #include "platform/engine/Log.hpp"
-#include "platform/engine/TextFile.hpp"
 #include "progression/SaveBase.hpp"
 
 namespace bw {
@@ -71,14 +71,15 @@ bool LevelCurve::validExpTable(const std::vector<int64_t>& table) {
 }
 
 std::optional<std::vector<int64_t>> LevelCurve::LoadExpPoints(const std::filesystem::path& file) {
-    std::optional<std::string> text = ReadTextFile(file);
-    if (!text) {
-        Log::Error("Level table '{}' could not be read", file.string());
+    std::string error;
+    auto read = readJsonFile(file, error);
+    if (!read) {
+        Log::Error("Level table not read: {}", error);
         return std::nullopt;
     }
-    auto j = nlohmann::json::parse(*text, nullptr, false);
+    const nlohmann::json& j = *read;
     std::vector<int64_t> table;
-    bool ok = !j.is_discarded() && j.is_object() && j.contains("expPointsByLevel") && j["expPointsByLevel"].is_array();
+    bool ok = j.is_object() && j.contains("expPointsByLevel") && j["expPointsByLevel"].is_array();
     if (ok)
         for (auto& e : j["expPointsByLevel"]) {
             if (!e.is_number_integer()) {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/JsonRead.hpp"
 #include "platform/engine/Log.hpp"
 #include "progression/PlayerPrefsSafe.hpp"
 #include "progression/SaveData.hpp"
@@ -81,17 +82,7 @@ ordered_json encode(const T& v) {
 
 template <class I>
 bool readInteger(const ordered_json& j, I& out) {
-    if (j.is_number_unsigned()) {
-        uint64_t u = j.get<uint64_t>();
-        if (u > static_cast<uint64_t>(std::numeric_limits<I>::max())) return false;
-        out = static_cast<I>(u);
-        return true;
-    }
-    if (!j.is_number_integer()) return false;
-    int64_t v = j.get<int64_t>();
-    if (v < std::numeric_limits<I>::min() || v > std::numeric_limits<I>::max()) return false;
-    out = static_cast<I>(v);
-    return true;
+    return j.is_number_integer() && jsonNumber(j, out);
 }
 
 bool decode(const ordered_json& j, bool& out) {
@@ -102,16 +93,8 @@ bool decode(const ordered_json& j, bool& out) {
 bool decode(const ordered_json& j, int16_t& out) { return readInteger(j, out); }
 bool decode(const ordered_json& j, int32_t& out) { return readInteger(j, out); }
 bool decode(const ordered_json& j, int64_t& out) { return readInteger(j, out); }
-bool decode(const ordered_json& j, double& out) {
-    if (!j.is_number()) return false;
-    out = j.get<double>();
-    return true;
-}
-bool decode(const ordered_json& j, float& out) {
-    if (!j.is_number()) return false;
-    out = static_cast<float>(j.get<double>());
-    return true;
-}
+bool decode(const ordered_json& j, double& out) { return jsonNumber(j, out); }
+bool decode(const ordered_json& j, float& out) { return jsonNumber(j, out); }
 bool decode(const ordered_json& j, std::string& out) {
     if (!j.is_string()) return false;
     out = j.get<std::string>();
@@ -143,11 +126,14 @@ std::string SaveSerialization::ToJson() const {
 }
 
 std::optional<SaveSerialization> SaveSerialization::FromJson(std::string_view text) {
-    ordered_json j = ordered_json::parse(text.begin(), text.end(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        Log::Error("Save record is not a JSON object ({} bytes); ignored", text.size());
+    std::string error;
+    auto parsed = parseJson<ordered_json>(text, "save record", error);
+    if (!parsed || !parsed->is_object()) {
+        Log::Error("Save record is not a JSON object ({} bytes; {}); ignored", text.size(),
+                   parsed ? "another JSON value" : error);
         return std::nullopt;
     }
+    const ordered_json& j = *parsed;
     SaveSerialization s;
     forEachField(s, [&j](const char* key, auto& field) {
         auto it = j.find(key);

@@ -208,10 +208,10 @@ TEST(LangSystem, UnreadableFilesFallBackToEnglishThenToKeys) {
         bool keys;
     } cases[] = {
         {"missing", nullptr, nullptr, "cannot be read", false},
-        {"truncated", "{\n  \"start\": \"Старт\",\n  \"quickStart\": \"Быс", nullptr, "broken JSON at line 3", false},
+        {"truncated", "{\n  \"start\": \"Старт\",\n  \"quickStart\": \"Быс", nullptr, "malformed JSON, parse error at line 3", false},
         {"not an object", "[\"Старт\"]", nullptr, "not a JSON object", false},
-        {"empty", "", nullptr, "broken JSON at line 1", false},
-        {"both broken", "{", "{", "broken JSON", true},
+        {"empty", "", nullptr, "malformed JSON, parse error at line 1", false},
+        {"both broken", "{", "{", "malformed JSON", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -104,7 +104,7 @@ TEST(WeaponTable, BadRowsAreDroppedWithoutShiftingIds) {
     EXPECT_EQ(app->log().count("skipped"), 5u);
     EXPECT_EQ(app->log().count("is missing"), 3u);
 
-    for (const char* broken : {"{", "[]", R"({"weapons": {}})", R"({"weapons": []})"}) {
+    for (const char* broken : {"{", "[]", R"({"weapons": {}})", R"({"weapons": []})", R"({"weapons": [{"id": 1e400}]})"}) {
         app->log().clear();
         EXPECT_FALSE(WeaponTable::Parse(broken, "broken")) << broken;
         EXPECT_TRUE(app->log().contains("Weapon table broken")) << broken;

@@ -170,7 +170,7 @@ TEST(Scenes, BrokenFilesFailCleanlyAndTheAppGoesOn) {
     EXPECT_NE(GameObject::Find("Floor"), nullptr) << "the old scene stays";
     EXPECT_FALSE(app->scenes().loadSceneNow("Missing"));
     EXPECT_FALSE(app->scenes().loadSceneText("{ nope", "inline.json"));
-    EXPECT_TRUE(app->log().contains("inline.json: malformed JSON at byte"));
+    EXPECT_TRUE(app->log().contains("inline.json: malformed JSON, parse error at line 1"));
 
     ASSERT_TRUE(app->scenes().loadSceneNow("Odd"));
     GameObject* x = GameObject::Find("X");
@@ -185,6 +185,35 @@ TEST(Scenes, BrokenFilesFailCleanlyAndTheAppGoesOn) {
     EXPECT_FALSE(app->scenes().GetPrefab("../scenes/Arena"));
     EXPECT_FALSE(app->scenes().GetPrefab("Nope"));
     EXPECT_EQ(app->scenes().Instantiate("Nope", {0, 0, 0}), nullptr);
+}
+
+// Hostile scene and prefab files: each is refused with a line naming the file and the place, and the others
+// load as before.
+TEST(Scenes, HostileFilesAreRefusedAndTheOthersStillLoad) {
+    TempAssets a;
+    a.write("scenes/Arena.json", kArena);
+    a.write("scenes/ArenaAgain.json", R"({"name":"Arena","objects":[{"name":"Impostor"}]})");
+    a.write("scenes/Huge.json", R"({"name":"Huge","objects":[{"name":"X","position":[1e400, 0]}]})");
+    a.write("scenes/Far.json", R"({"name":"Far","objects":[{"name":"X","position":[1e300, 0]}]})");
+    std::string deep = R"({"name":"Deep","objects":[)";
+    for (int i = 0; i < 50000; ++i) deep += R"({"name":"C","children":[)";
+    a.write("scenes/Deep.json", deep);
+    a.write("prefabs/Bad.json", R"({"name":"Bad","rotation":1e400})");
+    auto app = a.app();
+    AppScope scope(*app);
+
+    EXPECT_TRUE(app->log().contains("Huge.json: malformed JSON, number overflow parsing '1e400' at line 1, column 51"));
+    EXPECT_TRUE(app->log().contains("Deep.json: nested deeper than"));
+    EXPECT_TRUE(app->log().contains("ArenaAgain.json names scene 'Arena', which"));
+    ASSERT_TRUE(app->scenes().loadSceneNow("Arena"));
+    EXPECT_NE(GameObject::Find("Floor"), nullptr) << "the first file of a name keeps it";
+    EXPECT_EQ(GameObject::Find("Impostor"), nullptr);
+    EXPECT_FALSE(app->scenes().loadSceneNow("Huge"));
+    EXPECT_FALSE(app->scenes().loadSceneNow("Far"));
+    EXPECT_TRUE(app->log().contains("position")) << "a number beyond a float is refused where it stands";
+    EXPECT_FALSE(app->scenes().GetPrefab("Bad"));
+    EXPECT_TRUE(app->log().contains("Bad.json: malformed JSON, number overflow"));
+    EXPECT_NE(GameObject::Find("Floor"), nullptr);
 }
 
 TEST(Apps, TwoAppsInOneProcessShareNothing) {

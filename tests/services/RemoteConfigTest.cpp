@@ -159,6 +159,7 @@ TEST(RemoteConfig, FetchedValuesApplyAndAreCachedForTheNextRun) {
 }
 
 TEST(RemoteConfig, NothingFetchedEverMeansDefaultsAndItsLogLine) {
+    static const std::string kDeep(70000, '[');
     struct Case {
         const char* what;
         const char* document;  // nullptr: nothing served
@@ -167,6 +168,8 @@ TEST(RemoteConfig, NothingFetchedEverMeansDefaultsAndItsLogLine) {
         {"no document", nullptr, true},
         {"malformed document", "{\"Network.SendRate\": ", true},
         {"not an object", "[1, 2]", true},
+        {"a number out of range", R"({"Network.SendRate": 1e400})", true},
+        {"deep nesting", kDeep.c_str(), true},
         {"offline", R"({"Network.SendRate": 5})", false},
     };
     for (auto& c : cases) {

@@ -99,6 +99,8 @@ TEST(Scenario, BadDocumentsAreRefusedWithTheirPlace) {
         {R"({"watch": "Canvas/Clock", "devices": [{}]})", "watch"},
         {R"({"bgm": 1.5, "devices": [{}]})", "bgm"},
         {R"({"bgm": -2, "devices": [{}]})", "bgm"},
+        {R"({"frames": 1e400, "devices": [{}]})", "number overflow parsing '1e400' at line 1, column 12"},
+        {R"({"devices": [{"spawn": [1e7, 0]}]})", "devices[0].spawn: must lie within"},
     };
     for (auto [text, where] : cases) {
         Scenario sc;

@@ -565,7 +565,7 @@ TEST(UiClipTable, ABrokenTableIsLoggedAndEveryClipHasLengthZero) {
         float okLength;  // length of the clip "ok" afterwards
     };
     const Case cases[] = {
-        {"{ not json", "is not a clip table", 0},
+        {"{ not json", "ui_clips.json: malformed JSON, parse error at line 1", 0},
         {R"({"clips": {"ok": {"length": 0.5}, "bad": {"length": -1}, "worse": {"length": 1, "alpha": ["x"]}}})",
          "\"bad\" needs a length", 0.5f},
         {R"({"clips": {"ok": {"length": 0.5, "loop": 3}}})", "\"ok\" needs a length", 0},

@@ -10,7 +10,7 @@
 #include "platform/audio/MusicScore.hpp"
 #include "platform/audio/MusicTable.hpp"
 #include "platform/engine/App.hpp"
-#include "platform/engine/TextFile.hpp"
+#include "platform/engine/JsonRead.hpp"
 
 namespace bw {
 
@@ -29,24 +29,25 @@ ClipTable& table(App& app) {
     if (t.loaded) return t;
     t.loaded = true;
     auto path = app.assetsDir() / kTableFile;
-    std::optional<nlohmann::json> read = ReadJsonFile(path);
+    std::string error;
+    auto read = readJsonFile(path, error);
     if (!read) {
-        app.log().write(LogLevel::Warning, fmt::format("Audio clips: {} cannot be read; every clip has length 0",
-                                                       path.string()));
+        app.log().write(LogLevel::Warning, fmt::format("Audio clips: {}; every clip has length 0", error));
         return t;
     }
     nlohmann::json& doc = *read;
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("clips") || !doc["clips"].is_object()) {
+    if (!doc.is_object() || !doc.contains("clips") || !doc["clips"].is_object()) {
         app.log().write(LogLevel::Warning, fmt::format("Audio clips: {} is not a clip table", path.string()));
         return t;
     }
     for (auto& [name, value] : doc["clips"].items()) {
-        if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0) {
+        float seconds = 0;
+        if (!jsonNumber(value, seconds) || seconds < 0) {
             app.log().write(LogLevel::Warning,
                             fmt::format("Audio clips: the length of \"{}\" is not a number of seconds; skipped", name));
             continue;
         }
-        t.lengths[name] = value.get<float>();
+        t.lengths[name] = seconds;
     }
     return t;
 }

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/App.hpp"
-#include "platform/engine/TextFile.hpp"
+#include "platform/engine/JsonRead.hpp"
 
 namespace bw {
 
@@ -30,9 +31,12 @@ void AudioMixer::load(App& app) {
     app_ = &app;
     groups_["Master"] = "";
     auto path = app.assetsDir() / kTableFile;
-    nlohmann::json doc = ReadJsonFile(path).value_or(nlohmann::json());
+    std::string error;
+    auto read = readJsonFile(path, error);
+    nlohmann::json doc = read ? std::move(*read) : nlohmann::json();
     if (!doc.is_object()) {
-        app.log().write(LogLevel::Warning, fmt::format("Audio mixer: {} is missing or broken; one Master group", path.string()));
+        if (read) error = path.string() + ": not a JSON object";
+        app.log().write(LogLevel::Warning, fmt::format("Audio mixer: {}; one Master group", error));
         snapshots_["normal"];
         target_ = "normal";
         return;
@@ -61,10 +65,12 @@ void AudioMixer::load(App& app) {
         auto& snap = snapshots_[name];
         if (!offsets.is_object()) continue;
         for (auto& [g, db] : offsets.items())
-            if (db.is_number() && groups_.contains(g)) snap[g] = std::clamp(db.get<float>(), kSilentDb, 20.0f);
+            if (double d = 0; jsonNumber(db, d) && groups_.contains(g))
+                snap[g] = static_cast<float>(std::clamp(d, static_cast<double>(kSilentDb), 20.0));
     }
     if (snapshots_.empty()) snapshots_["normal"];
-    std::string start = doc.value("start", std::string("normal"));
+    auto startIt = doc.find("start");
+    std::string start = startIt != doc.end() && startIt->is_string() ? startIt->get<std::string>() : "normal";
     target_ = snapshots_.contains(start) ? start : snapshots_.begin()->first;
     to_ = snapshots_[target_];
     from_ = to_;

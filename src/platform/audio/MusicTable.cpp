@@ -1,14 +1,16 @@
 #include "platform/audio/MusicTable.hpp"
 
+#include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "platform/audio/MusicScore.hpp"
 #include "platform/engine/App.hpp"
-#include "platform/engine/TextFile.hpp"
+#include "platform/engine/JsonRead.hpp"
 
 namespace bw {
 
@@ -33,13 +35,14 @@ Table& table(App& app) {
     if (t.loaded) return t;
     t.loaded = true;
     auto path = app.assetsDir() / kTableFile;
-    std::optional<std::string> read = ReadTextFile(path);
+    std::string error;
+    auto read = readJsonFile(path, error);
     if (!read) {
-        app.log().write(LogLevel::Warning, fmt::format("Music: {} cannot be read; the game plays silent", path.string()));
+        app.log().write(LogLevel::Warning, fmt::format("Music: {}; the game plays silent", error));
         return t;
     }
-    nlohmann::json doc = nlohmann::json::parse(*read, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("scores") || !doc["scores"].is_object()) {
+    nlohmann::json& doc = *read;
+    if (!doc.is_object() || !doc.contains("scores") || !doc["scores"].is_object()) {
         app.log().write(LogLevel::Warning, fmt::format("Music: {} is not a music table", path.string()));
         return t;
     }
@@ -78,13 +81,12 @@ const MusicScore* MusicTable::score(App& app, std::string_view clip) {
     Entry& e = it->second;
     if (!e.read) {
         e.read = true;
-        std::string error;
+        std::string text, error;
         auto path = app.assetsDir() / e.file;
         auto s = std::make_unique<MusicScore>();
-        std::optional<std::string> text = ReadTextFile(path);
-        if (!text) {
-            app.log().write(LogLevel::Warning, fmt::format("Music: {} cannot be read; \"{}\" is silent", path.string(), clip));
-        } else if (!s->parse(*text, error)) {
+        if (!readRegularFile(path, text, error)) {
+            app.log().write(LogLevel::Warning, fmt::format("Music: {}; \"{}\" is silent", error, clip));
+        } else if (!s->parse(text, error)) {
             app.log().write(LogLevel::Warning, fmt::format("Music: {}: {}; \"{}\" is silent", path.string(), error, clip));
         } else {
             e.score = std::move(s);

@@ -6,8 +6,8 @@
 
 #include "platform/engine/Component.hpp"
 #include "platform/engine/FieldReader.hpp"
+#include "platform/engine/JsonRead.hpp"
 #include "platform/engine/Log.hpp"
-#include "platform/engine/TextFile.hpp"
 
 namespace bw {
 
@@ -26,9 +26,9 @@ struct SpecError {
 
 bool readVec3(const json& j, Vector3& out) {
     if (!j.is_array() || j.size() < 2 || j.size() > 3) return false;
-    for (auto& v : j)
-        if (!v.is_number()) return false;
-    out = {j[0].get<float>(), j[1].get<float>(), j.size() > 2 ? j[2].get<float>() : 0.0f};
+    Vector3 v{};
+    if (!jsonNumber(j[0], v.x) || !jsonNumber(j[1], v.y) || (j.size() > 2 && !jsonNumber(j[2], v.z))) return false;
+    out = v;
     return true;
 }
 
@@ -48,8 +48,10 @@ void parseObject(const json& j, ObjectSpec& out, const std::string& where, const
             out.active = v.get<bool>();
             out.hasActive = true;
         } else if (k == "layer") {
-            if (!v.is_number_integer() || v.get<int>() < 0 || v.get<int>() > 31) bad("must be an integer 0..31");
-            out.layer = v.get<int>();
+            int layer = -1;
+            if (!v.is_number_integer() || !jsonNumber(v, layer) || layer < 0 || layer > 31)
+                bad("must be an integer 0..31");
+            out.layer = layer;
             out.hasLayer = true;
         } else if (k == "tag") {
             if (!v.is_string()) bad("must be a string");
@@ -58,8 +60,7 @@ void parseObject(const json& j, ObjectSpec& out, const std::string& where, const
         } else if (k == "position") {
             if (!readVec3(v, out.position)) bad("must be [x, y] or [x, y, z]");
         } else if (k == "rotation") {
-            if (!v.is_number()) bad("must be a number (degrees about z)");
-            out.rotation = v.get<float>();
+            if (!jsonNumber(v, out.rotation)) bad("must be a number (degrees about z)");
         } else if (k == "scale") {
             if (!readVec3(v, out.scale)) bad("must be [x, y] or [x, y, z]");
             if (v.size() == 2) out.scale.z = 1;
@@ -96,23 +97,14 @@ void parseObject(const json& j, ObjectSpec& out, const std::string& where, const
 }
 
 bool readFile(const std::filesystem::path& file, std::string& text, ParseError& err) {
-    std::optional<std::string> read = ReadTextFile(file);
-    if (!read) {
-        err.message = file.string() + ": cannot be opened";
-        return false;
-    }
-    text = std::move(*read);
-    return true;
+    return readRegularFile(file, text, err.message);
 }
 
 bool parseJson(std::string_view text, const std::string& source, json& out, ParseError& err) {
-    try {
-        out = json::parse(text);
-        return true;
-    } catch (const json::parse_error& e) {
-        err.message = source + ": malformed JSON at byte " + std::to_string(e.byte) + ": " + e.what();
-        return false;
-    }
+    auto doc = bw::parseJson(text, source, err.message);
+    if (!doc) return false;
+    out = std::move(*doc);
+    return true;
 }
 
 }  // namespace
@@ -126,8 +118,8 @@ std::optional<SceneSpec> parseSceneText(std::string_view text, const std::string
         if (!j.contains("name") || !j["name"].is_string()) throw SpecError{"name", "a scene needs a \"name\" string"};
         s.name = j["name"].get<std::string>();
         if (j.contains("buildIndex")) {
-            if (!j["buildIndex"].is_number_integer()) throw SpecError{"buildIndex", "must be an integer"};
-            s.buildIndex = j["buildIndex"].get<int>();
+            if (!j["buildIndex"].is_number_integer() || !jsonNumber(j["buildIndex"], s.buildIndex))
+                throw SpecError{"buildIndex", "must be an integer"};
         }
         if (j.contains("objects")) {
             const json& objs = j["objects"];
@@ -178,7 +170,8 @@ bool peekSceneHeader(const std::filesystem::path& file, std::string& name, int& 
         return false;
     }
     name = j["name"].get<std::string>();
-    buildIndex = j.contains("buildIndex") && j["buildIndex"].is_number_integer() ? j["buildIndex"].get<int>() : -1;
+    buildIndex = -1;
+    if (j.contains("buildIndex") && j["buildIndex"].is_number_integer()) jsonNumber(j["buildIndex"], buildIndex);
     return true;
 }
 
@@ -196,19 +189,15 @@ public:
     }
     bool read(std::string_view n, int& out) const override {
         return get(n, [&](const json& v) {
-            if (!v.is_number_integer()) return false;
-            auto x = v.get<int64_t>();
-            if (x < INT32_MIN || x > INT32_MAX) return false;
-            out = static_cast<int>(x);
-            return true;
+            return v.is_number_integer() && jsonNumber(v, out);
         }, "a 32-bit integer");
     }
     bool read(std::string_view n, int64_t& out) const override {
-        return get(n, [&](const json& v) { return v.is_number_integer() ? (out = v.get<int64_t>(), true) : false; },
+        return get(n, [&](const json& v) { return v.is_number_integer() && jsonNumber(v, out); },
                    "an integer");
     }
     bool read(std::string_view n, float& out) const override {
-        return get(n, [&](const json& v) { return v.is_number() ? (out = v.get<float>(), true) : false; }, "a number");
+        return get(n, [&](const json& v) { return jsonNumber(v, out); }, "a number");
     }
     bool read(std::string_view n, std::string& out) const override {
         return get(n, [&](const json& v) { return v.is_string() ? (out = v.get<std::string>(), true) : false; },
@@ -227,7 +216,7 @@ public:
     }
     bool read(std::string_view n, std::vector<int>& out) const override {
         return list<int>(n, out, [](const json& v, int& o) {
-            return v.is_number_integer() ? (o = v.get<int>(), true) : false;
+            return v.is_number_integer() && jsonNumber(v, o);
         }, "a list of integers");
     }
     bool read(std::string_view n, std::vector<int64_t>& out) const override {
@@ -237,7 +226,7 @@ public:
     }
     bool read(std::string_view n, std::vector<float>& out) const override {
         return list<float>(n, out, [](const json& v, float& o) {
-            return v.is_number() ? (o = v.get<float>(), true) : false;
+            return jsonNumber(v, o);
         }, "a list of numbers");
     }
     bool read(std::string_view n, std::vector<std::string>& out) const override {

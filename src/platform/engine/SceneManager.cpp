@@ -35,16 +35,25 @@ void SceneManager::shutdown() {
 void SceneManager::scanScenes(const std::filesystem::path& dir) {
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) return;
-    for (auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-        if (entry.path().extension() != ".json") continue;
+    // In name order, so that which of two files claiming one scene name wins does not hang on the file system.
+    std::vector<std::filesystem::path> files;
+    for (auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().extension() == ".json") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (auto& file : files) {
         std::string name;
         int index = -1;
         ParseError err;
-        if (!peekSceneHeader(entry.path(), name, index, err)) {
+        if (!peekSceneHeader(file, name, index, err)) {
             Log::Error("Scene file skipped: {}", err.message);
             continue;
         }
-        sceneFiles_[name] = entry.path();
+        if (auto known = sceneFiles_.find(name); known != sceneFiles_.end()) {
+            Log::Warning("Scene file skipped: {} names scene '{}', which {} already is", file.string(), name,
+                         known->second.string());
+            continue;
+        }
+        sceneFiles_[name] = file;
         if (index >= 0) {
             if (buildScenes_.count(index))
                 Log::Warning("Scenes '{}' and '{}' share build index {}", buildScenes_[index], name, index);

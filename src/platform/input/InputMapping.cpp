@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/App.hpp"
+#include "platform/engine/JsonRead.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/ui/Joystick.hpp"
 
@@ -335,8 +336,10 @@ std::string_view InputMapping::actionName(InputAction a) {
 }
 
 bool InputMapping::parseBindings(std::string_view text, InputBindings& out, std::string& error) {
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    auto parsed = parseJson(text, "the bindings", error);
+    if (!parsed) return false;
+    nlohmann::json& doc = *parsed;
+    if (!doc.is_object()) {
         error = "the bindings are not a JSON object";
         return false;
     }
@@ -390,8 +393,9 @@ bool InputMapping::parseBindings(std::string_view text, InputBindings& out, std:
     readNumber("padTriggerThreshold", b.padTriggerThreshold, 0.01f, 1.0f);
     readNumber("stickGrabScale", b.stickGrabScale, 1.0f, 4.0f);
     if (auto it = doc.find("fireMouseButton"); it != doc.end()) {
-        if (it->is_number_integer() && it->get<int>() >= 1 && it->get<int>() <= 5)
-            b.fireMouseButton = it->get<int>();
+        int button = 0;
+        if (it->is_number_integer() && jsonNumber(*it, button) && button >= 1 && button <= 5)
+            b.fireMouseButton = button;
         else
             Log::Warning("Settings: \"fireMouseButton\" must be 1 to 5; keeping {}", b.fireMouseButton);
     }

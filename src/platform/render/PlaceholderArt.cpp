@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/JsonRead.hpp"
 #include "platform/engine/Log.hpp"
-#include "platform/engine/TextFile.hpp"
 
 namespace bw {
 
@@ -15,9 +15,10 @@ using json = nlohmann::json;
 namespace {
 
 bool readPoint(const json& j, Vector2& out) {
-    if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number()) return false;
-    out = {j[0].get<float>(), j[1].get<float>()};
-    return std::isfinite(out.x) && std::isfinite(out.y);
+    Vector2 v;
+    if (!j.is_array() || j.size() != 2 || !jsonNumber(j[0], v.x) || !jsonNumber(j[1], v.y)) return false;
+    out = v;
+    return true;
 }
 
 bool readPoints(const json& j, std::vector<Vector2>& out, size_t minCount) {
@@ -52,9 +53,10 @@ bool readColor(const json& j, Color& out) {
         return true;
     }
     if (j.is_array() && (j.size() == 3 || j.size() == 4)) {
-        for (auto& v : j)
-            if (!v.is_number()) return false;
-        out = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.0f};
+        float c[4] = {0, 0, 0, 1};
+        for (size_t i = 0; i < j.size(); ++i)
+            if (!jsonNumber(j[i], c[i])) return false;
+        out = {c[0], c[1], c[2], c[3]};
         return true;
     }
     return false;
@@ -95,11 +97,12 @@ bool readPart(const json& j, PlaceholderArt::Part& part, std::string& why) {
         return false;
     }
     if (auto it = j.find("width"); it != j.end()) {
-        if (!it->is_number() || it->get<float>() <= 0) {
+        float width = 0;
+        if (!jsonNumber(*it, width) || width <= 0) {
             why = "width must be a positive number";
             return false;
         }
-        part.width = it->get<float>();
+        part.width = width;
     }
     if (auto it = j.find("tinted"); it != j.end() && it->is_boolean()) part.tinted = it->get<bool>();
     if (auto it = j.find("motion"); it != j.end()) {
@@ -135,17 +138,16 @@ PlaceholderArt::PlaceholderArt() {
 }
 
 bool PlaceholderArt::load(const std::filesystem::path& file, std::string& error) {
-    std::optional<std::string> text = ReadTextFile(file);
-    if (!text) {
-        error = "cannot open " + file.string();
-        return false;
-    }
-    return parse(*text, file.string(), error);
+    std::string text;
+    if (!readRegularFile(file, text, error)) return false;
+    return parse(text, file.string(), error);
 }
 
 bool PlaceholderArt::parse(std::string_view text, const std::string& source, std::string& error) {
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    auto parsed = parseJson(text, source, error);
+    if (!parsed) return false;
+    json& doc = *parsed;
+    if (!doc.is_object()) {
         error = source + ": not a JSON object";
         return false;
     }
@@ -184,11 +186,13 @@ bool PlaceholderArt::parse(std::string_view text, const std::string& source, std
             ParticleLook look;
             if (!spec.is_object()) continue;
             if (auto c = spec.find("color"); c != spec.end()) readColor(*c, look.color);
-            if (auto v = spec.find("size"); v != spec.end() && v->is_number()) look.size = v->get<float>();
-            if (auto v = spec.find("life"); v != spec.end() && v->is_number() && v->get<float>() > 0)
-                look.life = v->get<float>();
+            if (auto v = spec.find("size"); v != spec.end()) jsonNumber(*v, look.size);
+            if (auto v = spec.find("life"); v != spec.end()) {
+                float life = 0;
+                if (jsonNumber(*v, life) && life > 0) look.life = life;
+            }
             if (auto v = spec.find("velocity"); v != spec.end()) readPoint(*v, look.velocity);
-            if (auto v = spec.find("spread"); v != spec.end() && v->is_number()) look.spread = v->get<float>();
+            if (auto v = spec.find("spread"); v != spec.end()) jsonNumber(*v, look.spread);
             particles_[name] = look;
         }
     }

@@ -1,7 +1,7 @@
 #include "platform/services/JsonFileConfigSource.hpp"
 
 
-#include "platform/engine/TextFile.hpp"
+#include "platform/engine/JsonRead.hpp"
 #include "platform/services/RemoteValuesJson.hpp"
 
 namespace bw {
@@ -14,12 +14,12 @@ void JsonFileConfigSource::SignInAnonymously(Done done) {
 }
 
 void JsonFileConfigSource::Fetch(const UserAttributes&, const AppAttributes&, Fetched done) {
-    std::optional<std::string> text = ReadTextFile(file_);
-    if (!text) {
-        done(std::nullopt, "cannot read " + file_.string());
+    std::string text, error;
+    if (!readRegularFile(file_, text, error)) {
+        done(std::nullopt, error);
         return;
     }
-    auto values = ParseRemoteValues(*text, file_.string());
+    auto values = ParseRemoteValues(text, file_.string());
     if (!values) {
         done(std::nullopt, "malformed settings in " + file_.string());
         return;

@@ -2,16 +2,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/JsonRead.hpp"
 #include "platform/engine/Log.hpp"
 
 namespace bw {
 
 std::optional<RemoteValues> ParseRemoteValues(std::string_view text, std::string_view source) {
-    auto doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        Log::Warning("Remote settings from {}: not valid JSON", source);
+    std::string error;
+    auto parsed = parseJson(text, source, error);
+    if (!parsed) {
+        Log::Warning("Remote settings not read: {}", error);
         return std::nullopt;
     }
+    const nlohmann::json& doc = *parsed;
     if (!doc.is_object()) {
         Log::Warning("Remote settings from {}: expected a JSON object", source);
         return std::nullopt;
@@ -35,7 +38,11 @@ std::optional<RemoteValues> ParseRemoteValues(std::string_view text, std::string
 
 std::string WriteRemoteValues(const RemoteValues& values) {
     nlohmann::json doc = nlohmann::json::object();
-    for (auto& [key, value] : values) std::visit([&](const auto& v) { doc[key] = v; }, value);
+    // (A named key rather than a structured binding: clang 14 cannot capture those in a lambda.)
+    for (auto& entry : values) {
+        const std::string& key = entry.first;
+        std::visit([&](const auto& v) { doc[key] = v; }, entry.second);
+    }
     return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/UiClips.hpp"
 
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -8,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/App.hpp"
-#include "platform/engine/TextFile.hpp"
+#include "platform/engine/JsonRead.hpp"
 
 namespace bw {
 
@@ -37,8 +38,9 @@ bool readKeys(const nlohmann::json& clip, const char* name, std::vector<float>& 
     if (it == clip.end()) return true;
     if (!it->is_array() || it->empty()) return false;
     for (auto& k : *it) {
-        if (!k.is_number() || !std::isfinite(k.get<double>())) return false;
-        out.push_back(k.get<float>());
+        float key = 0;
+        if (!jsonNumber(k, key)) return false;
+        out.push_back(key);
     }
     return true;
 }
@@ -49,21 +51,20 @@ UiClipTable& table(App& app) {
     t.loaded = true;
     auto path = app.assetsDir() / kTableFile;
     auto warn = [&](const std::string& text) { app.log().write(LogLevel::Warning, text); };
-    std::optional<nlohmann::json> read = ReadJsonFile(path);
+    std::string error;
+    auto read = readJsonFile(path, error);
     if (!read) {
-        warn(fmt::format("Interface clips: {} cannot be read; every clip has length 0", path.string()));
+        warn(fmt::format("Interface clips: {}; every clip has length 0", error));
         return t;
     }
     nlohmann::json& doc = *read;
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("clips") || !doc["clips"].is_object()) {
+    if (!doc.is_object() || !doc.contains("clips") || !doc["clips"].is_object()) {
         warn(fmt::format("Interface clips: {} is not a clip table", path.string()));
         return t;
     }
     for (auto& [name, spec] : doc["clips"].items()) {
         UiClip c;
-        bool ok = spec.is_object() && spec.contains("length") && spec["length"].is_number() &&
-                  std::isfinite(spec["length"].get<double>()) && spec["length"].get<double>() >= 0;
-        if (ok) c.length = spec["length"].get<float>();
+        bool ok = spec.is_object() && spec.contains("length") && jsonNumber(spec["length"], c.length) && c.length >= 0;
         if (ok && spec.contains("loop")) ok = spec["loop"].is_boolean() && (c.loop = spec["loop"].get<bool>(), true);
         ok = ok && readKeys(spec, "alpha", c.alpha) && readKeys(spec, "scale", c.scale);
         if (!ok) {

@@ -1,0 +1,98 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include <nlohmann/json.hpp>
+
+namespace bw {
+
+// Every JSON the programs read (scenes, prefabs, tables, scenarios, settings, save records, remote settings)
+// comes through here, so a broken or hostile file is one clear error naming the file and the place, never an
+// exception, a stack overflow or a hang. Callers then skip that file or keep their defaults.
+struct JsonLimits {
+    // Deeper nesting is refused before parsing: readers walk documents recursively.
+    size_t maxDepth = 200;
+    uintmax_t maxBytes = 64u << 20;
+};
+
+// The text of a regular file (not a FIFO, device or directory, which could block or never end). False with
+// `error` set ("<file>: <why>") otherwise.
+bool readRegularFile(const std::filesystem::path& file, std::string& text, std::string& error,
+                     uintmax_t maxBytes = JsonLimits{}.maxBytes);
+
+// Empty when `text` nests no deeper than `maxDepth`, else "<source>: ... at line L, column C".
+std::string checkJsonNesting(std::string_view text, std::string_view source, size_t maxDepth);
+
+// "<source>: <what> at line L, column C" for the byte offset `at` of `text`.
+std::string jsonErrorAt(std::string_view text, std::string_view source, std::string_view what, size_t at);
+// "<source>: malformed JSON, <why> at line L, column C" for an exception of the parser.
+std::string jsonErrorOf(std::string_view text, std::string_view source, const std::exception& e);
+
+template <class Json = nlohmann::json>
+std::optional<Json> parseJson(std::string_view text, std::string_view source, std::string& error,
+                              const JsonLimits& limits = {}) {
+    error = checkJsonNesting(text, source, limits.maxDepth);
+    if (!error.empty()) return std::nullopt;
+    try {
+        return Json::parse(text.begin(), text.end());
+    } catch (const std::exception& e) {  // parse errors, numbers out of range, allocation failures
+        error = jsonErrorOf(text, source, e);
+    }
+    return std::nullopt;
+}
+
+template <class Json = nlohmann::json>
+std::optional<Json> readJsonFile(const std::filesystem::path& file, std::string& error,
+                                 const JsonLimits& limits = {}) {
+    std::string text;
+    if (!readRegularFile(file, text, error, limits.maxBytes)) return std::nullopt;
+    return parseJson<Json>(text, file.string(), error, limits);
+}
+
+// A number of `v` as T when it is one and fits T exactly (whole for integers, finite and in range for
+// floats); false otherwise, leaving `out` alone. Plain casts of 1e20 to an int or 4294967616 to a uint32 are
+// undefined or silently wrong.
+template <class T, class Json>
+bool jsonNumber(const Json& v, T& out) {
+    static_assert(std::is_arithmetic_v<T> && !std::is_same_v<T, bool>);
+    if (!v.is_number()) return false;
+    using L = std::numeric_limits<T>;
+    if constexpr (std::is_integral_v<T>) {
+        if (v.is_number_unsigned()) {
+            auto u = v.template get<uint64_t>();
+            if (u > static_cast<uint64_t>(L::max())) return false;
+            out = static_cast<T>(u);
+            return true;
+        }
+        if (v.is_number_integer()) {
+            auto i = v.template get<int64_t>();
+            if constexpr (std::is_unsigned_v<T>) {
+                if (i < 0 || static_cast<uint64_t>(i) > static_cast<uint64_t>(L::max())) return false;
+            } else {
+                if (i < static_cast<int64_t>(L::min()) || i > static_cast<int64_t>(L::max())) return false;
+            }
+            out = static_cast<T>(i);
+            return true;
+        }
+        double d = v.template get<double>();
+        if (!std::isfinite(d) || d != std::floor(d) || d < static_cast<double>(L::min()) ||
+            d >= static_cast<double>(L::max()) + 1.0)
+            return false;
+        out = static_cast<T>(d);
+        return true;
+    } else {
+        double d = v.template get<double>();
+        if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(L::max())) return false;
+        out = static_cast<T>(d);
+        return true;
+    }
+}
+
+}  // namespace bw
