@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/JsonRead.hpp"
 #include "platform/prefs/Prefs.hpp"
 #include "progression/PlayerPrefsSafe.hpp"
 #include "progression/SaveSerialization.hpp"
@@ -25,30 +27,59 @@ struct SaveArgs {
     throw CLI::RuntimeError(code);
 }
 
-std::unique_ptr<bw::Prefs> openExisting(const SaveArgs& a) {
+std::filesystem::path storeFile(const SaveArgs& a) {
     std::filesystem::path file = bw::prefsFilePath(a.dataDir, a.profile);
     std::error_code ec;
     if (!std::filesystem::exists(file, ec)) fail("no device store for profile '" + a.profile + "' (" + file.string() + ")");
-    auto prefs = bw::openPrefs(a.dataDir, a.profile);
+    return file;
+}
+
+// Looking never changes the store: no journal switch, no table, no files left beside it.
+std::unique_ptr<bw::Prefs> openForReading(const SaveArgs& a) {
+    std::filesystem::path file = storeFile(a);
+    auto prefs = bw::openPrefsReadOnly(a.dataDir, a.profile);
     if (!prefs) fail("the device store " + file.string() + " could not be opened");
     return prefs;
 }
 
+std::string pretty(const nlohmann::ordered_json& json, bool compact) {
+    return json.dump(compact ? -1 : 2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 void show(const SaveArgs& a, bool compact) {
     using bw::PlayerPrefsSafe;
-    auto prefs = openExisting(a);
+    auto prefs = openForReading(a);
     const auto key = bw::SaveSerialization::kPrefsKey;
     if (!PlayerPrefsSafe::HasKey(*prefs, key)) {
-        if (prefs->HasKey(PlayerPrefsSafe::StringHash(key)))
+        if (PlayerPrefsSafe::StoredValue(*prefs, key))
             fail("the save record of '" + a.profile + "' fails the integrity check (the game treats it as absent)");
         fail("profile '" + a.profile + "' has no save record");
     }
     std::string text = PlayerPrefsSafe::GetString(*prefs, key);
-    auto json = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) fail("the save record is not a JSON object:\n" + text);
+    std::string error;
+    auto json = bw::parseJson<nlohmann::ordered_json>(text, "the save record", error);
+    if (!json) fail(error);
+    if (!json->is_object()) fail("the save record is not a JSON object:\n" + text);
     bw::SaveSerialization::FromJson(text);  // reports keys the game would read as empty
-    std::string out = json.dump(compact ? -1 : 2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    std::printf("%s\n", out.c_str());
+    std::printf("%s\n", pretty(*json, compact).c_str());
+}
+
+// The record the game could not use and kept aside: its stored bytes, and the JSON inside them when the
+// bytes still hold some (a record that failed only its integrity check).
+void showBackup(const SaveArgs& a, bool compact) {
+    auto prefs = openForReading(a);
+    const auto key = bw::SaveSerialization::kBackupKey;
+    if (!prefs->HasKey(key)) fail("profile '" + a.profile + "' has no save record kept aside");
+    std::string bytes = prefs->GetString(key);
+    std::printf("kept aside (%zu bytes as stored):\n%s\n", bytes.size(), bytes.c_str());
+    auto text = bw::PlayerPrefsSafe::DecodeUnchecked(bytes);
+    std::string error;
+    auto json = text ? bw::parseJson<nlohmann::ordered_json>(*text, "the kept record", error) : std::nullopt;
+    if (!json) {
+        std::printf("the bytes hold no readable record%s%s\n", error.empty() ? "" : ": ", error.c_str());
+        return;
+    }
+    std::printf("the record inside (integrity not checked):\n%s\n", pretty(*json, compact).c_str());
 }
 
 void reset(const SaveArgs& a) {
@@ -59,11 +90,18 @@ void reset(const SaveArgs& a) {
         std::printf("profile '%s' has no device store; nothing to reset\n", a.profile.c_str());
         return;
     }
-    auto prefs = openExisting(a);
     const auto key = bw::SaveSerialization::kPrefsKey;
-    prefs->DeleteKey(PlayerPrefsSafe::StringHash(key));
-    prefs->DeleteKey(PlayerPrefsSafe::StringHash(std::string("_").append(key)));
-    prefs->Save();
+    {
+        auto prefs = bw::openPrefs(a.dataDir, a.profile);
+        if (!prefs) fail("the device store " + file.string() + " could not be opened");
+        prefs->DeleteKey(PlayerPrefsSafe::StringHash(key));
+        prefs->DeleteKey(PlayerPrefsSafe::StringHash(std::string("_").append(key)));
+        prefs->Save();
+    }
+    // The store logs a refused write but goes on; what counts is what a fresh look finds.
+    auto check = bw::openPrefsReadOnly(a.dataDir, a.profile);
+    if (!check || PlayerPrefsSafe::StoredValue(*check, key))
+        fail("the save record of profile '" + a.profile + "' could not be removed from " + file.string());
     std::printf("save record of profile '%s' removed; the next start makes a new player\n", a.profile.c_str());
 }
 
@@ -82,8 +120,10 @@ void addSaveCommand(CLI::App& app) {
 
     CLI::App* showCmd = save->add_subcommand("show", "print the save record as JSON");
     addStoreOptions(*showCmd, *args);
+    auto backup = std::make_shared<bool>(false);
     showCmd->add_flag("--compact", *compact, "one line instead of indented JSON");
-    showCmd->callback([args, compact] { show(*args, *compact); });
+    showCmd->add_flag("--backup", *backup, "the record kept aside when the stored one could not be used");
+    showCmd->callback([args, compact, backup] { *backup ? showBackup(*args, *compact) : show(*args, *compact); });
 
     CLI::App* resetCmd = save->add_subcommand("reset", "remove the save record: the next start makes a new player");
     addStoreOptions(*resetCmd, *args);

@@ -30,10 +30,11 @@ int hexValue(char c) {
     return -1;
 }
 
-// The stored text of a value when it passes the integrity check; nothing otherwise.
-std::optional<std::string> decodeChecked(std::string_view s) {
+// The stored text of a value when it passes the integrity check (or, unchecked, whatever marker it carries);
+// nothing otherwise.
+std::optional<std::string> decode(std::string_view s, bool checked) {
     constexpr size_t pos = PlayerPrefsSafe::kMarkerPosition, len = PlayerPrefsSafe::kMarkerLength;
-    if (s.size() < pos + len || s.substr(pos, len) != PlayerPrefsSafe::Marker()) return std::nullopt;
+    if (s.size() < pos + len || (checked && s.substr(pos, len) != PlayerPrefsSafe::Marker())) return std::nullopt;
     std::string hex;
     hex.reserve(s.size() - len);
     hex.append(s.substr(0, pos));
@@ -88,7 +89,7 @@ void PlayerPrefsSafe::SetString(Prefs& prefs, std::string_view key, std::string_
 
 std::string PlayerPrefsSafe::GetString(const Prefs& prefs, std::string_view key, std::string_view defaultValue) {
     if (!prefs.HasKey(StringHash(key))) return std::string(defaultValue);
-    auto decoded = decodeChecked(prefs.GetString(StringHash(std::string("_").append(key))));
+    auto decoded = decode(prefs.GetString(StringHash(std::string("_").append(key))), true);
     return decoded ? std::move(*decoded) : std::string(defaultValue);
 }
 
@@ -96,11 +97,19 @@ bool PlayerPrefsSafe::HasKey(const Prefs& prefs, std::string_view key) {
     std::string decoyKey = StringHash(key);
     if (!prefs.HasKey(decoyKey)) return false;
     std::string dataKey = StringHash(std::string("_").append(key));
-    if (key == "Save") return decodeChecked(prefs.GetString(dataKey)).has_value();
+    if (key == "Save") return decode(prefs.GetString(dataKey), true).has_value();
     int32_t a = prefs.GetInt(decoyKey, 0);
     int32_t b = prefs.GetInt(dataKey, 0);
     return b == IntHash(a ^ kIntSalt);
 }
+
+std::optional<std::string> PlayerPrefsSafe::StoredValue(const Prefs& prefs, std::string_view key) {
+    std::string dataKey = StringHash(std::string("_").append(key));
+    if (!prefs.HasKey(StringHash(key)) && !prefs.HasKey(dataKey)) return std::nullopt;
+    return prefs.GetString(dataKey);
+}
+
+std::optional<std::string> PlayerPrefsSafe::DecodeUnchecked(std::string_view stored) { return decode(stored, false); }
 
 void PlayerPrefsSafe::SetString(std::string_view key, std::string_view value) {
     SetString(App::current().prefs(), key, value);

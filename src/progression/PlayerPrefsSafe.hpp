@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,11 @@ public:
     static void SetString(Prefs& prefs, std::string_view key, std::string_view value);
     static std::string GetString(const Prefs& prefs, std::string_view key, std::string_view defaultValue = {});
     static bool HasKey(const Prefs& prefs, std::string_view key);
+    // The value entry of `key` exactly as stored, whether or not it passes the check; nothing when the key
+    // has neither entry.
+    static std::optional<std::string> StoredValue(const Prefs& prefs, std::string_view key);
+    // The text inside a stored value, whatever its marker says; nothing when it is not one.
+    static std::optional<std::string> DecodeUnchecked(std::string_view stored);
 
     static void SetString(std::string_view key, std::string_view value);
     static std::string GetString(std::string_view key, std::string_view defaultValue = {});

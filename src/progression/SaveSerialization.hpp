@@ -13,6 +13,8 @@ struct SaveData;
 // The stored form of the save record: one JSON object whose keys are the field names in stored order.
 struct SaveSerialization : SaveBase {
     static constexpr std::string_view kPrefsKey = "Save";
+    // A stored record the game could not use, kept as it was (a plain entry) before a new one replaced it.
+    static constexpr std::string_view kBackupKey = "SaveBackup";
 
     SaveSerialization() = default;
     explicit SaveSerialization(const SaveData& live);

@@ -69,9 +69,18 @@ void SaveSystem::Awake() {
 
     Prefs& prefs = app().prefs();
     std::optional<SaveSerialization> stored;
-    if (PlayerPrefsSafe::HasKey(prefs, DEFAULT_SAVE_NAME)) {
-        stored = SaveSerialization::ReadFrom(prefs);
-        if (!stored) Log::Error("The stored save record could not be decoded; a new one is made");
+    if (auto bytes = PlayerPrefsSafe::StoredValue(prefs, DEFAULT_SAVE_NAME)) {
+        bool intact = PlayerPrefsSafe::HasKey(prefs, DEFAULT_SAVE_NAME);
+        if (intact) stored = SaveSerialization::ReadFrom(prefs);
+        if (!stored) {
+            // The record counts as absent, but the player's progress must not vanish without a trace.
+            prefs.SetString(SaveSerialization::kBackupKey, *bytes);
+            prefs.Save();
+            Log::Error("The stored save record {}; its {} bytes are kept aside as '{}' (brasswick-sim save show "
+                       "--backup) and a new player is made",
+                       intact ? "could not be decoded" : "fails the integrity check", bytes->size(),
+                       SaveSerialization::kBackupKey);
+        }
     }
     if (stored) {
         st.sv = SaveData(*stored);

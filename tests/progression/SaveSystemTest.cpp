@@ -117,7 +117,8 @@ TEST(SaveSystem, OldRecordIsUpgradedAndCompleted) {
     EXPECT_EQ(SaveSystem::svLocal().folderAmmo, 0) << "the plain form is the record as loaded";
 }
 
-TEST(SaveSystem, ARecordFailingTheCheckStartsANewPlayer) {
+// The record counts as absent, but not without a trace: a log line, and its bytes kept aside in the store.
+TEST(SaveSystem, ARecordFailingTheCheckStartsANewPlayerAndIsKeptAside) {
     auto app = test::makeDevice();
     AppScope scope(*app);
     SaveSerialization old;
@@ -133,6 +134,25 @@ TEST(SaveSystem, ARecordFailingTheCheckStartsANewPlayer) {
     EXPECT_EQ(SaveSystem::sv().money, 40);
     EXPECT_NE(SaveSystem::sv().name, "Cheater");
     EXPECT_EQ(storedRecord(*app).money, 40);
+    EXPECT_TRUE(app->log().contains("The stored save record fails the integrity check; its " +
+                                    std::to_string(stored.size()) + " bytes are kept aside as 'SaveBackup'"));
+    EXPECT_EQ(app->prefs().GetString(SaveSerialization::kBackupKey), stored);
+    auto kept = PlayerPrefsSafe::DecodeUnchecked(stored);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(SaveSerialization::FromJson(*kept)->money, 999999) << "the progress can still be read back";
+}
+
+TEST(SaveSystem, AnIntactRecordThatDoesNotDecodeIsKeptAsideToo) {
+    auto app = test::makeDevice();
+    AppScope scope(*app);
+    PlayerPrefsSafe::SetString(app->prefs(), "Save", std::string(100000, '[') + std::string(100000, ']'));
+    std::string stored = app->prefs().GetString(PlayerPrefsSafe::StringHash("_Save"));
+
+    GameObject::Create("SaveSystem")->AddComponent<SaveSystem>();
+    EXPECT_EQ(SaveSystem::sv().money, 40);
+    EXPECT_TRUE(app->log().contains("save record: nested deeper than 200 levels"));
+    EXPECT_TRUE(app->log().contains("The stored save record could not be decoded"));
+    EXPECT_EQ(app->prefs().GetString(SaveSerialization::kBackupKey), stored);
 }
 
 TEST(SaveSystem, OneInstancePerAppAndALaterCopyDestroysItself) {

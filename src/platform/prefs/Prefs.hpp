@@ -35,6 +35,8 @@ public:
 // Returns an in-memory store when dataDir is empty.
 // Returns nullptr (with a log line) when the store cannot be opened or the profile name could leave dataDir.
 std::unique_ptr<Prefs> openPrefs(const std::filesystem::path& dataDir, std::string_view profile);
+// An existing store, opened for reading only (nullptr with a log line otherwise); writes to it fail.
+std::unique_ptr<Prefs> openPrefsReadOnly(const std::filesystem::path& dataDir, std::string_view profile);
 // The file openPrefs uses for a profile.
 std::filesystem::path prefsFilePath(const std::filesystem::path& dataDir, std::string_view profile);
 std::unique_ptr<Prefs> makeMemoryPrefs();

@@ -1,5 +1,6 @@
 #include "platform/prefs/SqlitePrefs.hpp"
 
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -43,6 +44,33 @@ SqlitePrefs::~SqlitePrefs() {
     sqlite3_finalize(upsert_);
     sqlite3_finalize(delete_);
     sqlite3_close(db_);
+}
+
+std::unique_ptr<SqlitePrefs> SqlitePrefs::openReadOnly(const std::filesystem::path& file) {
+    // A read-only connection still leaves -wal/-shm files beside a store in WAL mode. Without a -wal file
+    // (no game has the store open, nothing is waiting to be copied in) the file is opened as immutable,
+    // which creates nothing; with one, its content must be read, and the files are there already.
+    std::string uri = "file:";
+    for (unsigned char c : file.string()) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_')
+            uri += static_cast<char>(c);
+        else
+            uri += fmt::format("%{:02X}", c);
+    }
+    std::error_code ec;
+    auto wal = file;
+    wal += "-wal";
+    uri += std::filesystem::exists(wal, ec) ? "?mode=ro" : "?mode=ro&immutable=1";
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc != SQLITE_OK) {
+        Log::Error("Device store '{}' could not be opened: {}", file.string(), db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    std::unique_ptr<SqlitePrefs> p(new SqlitePrefs(db, file));
+    if (!p->load()) return nullptr;
+    return p;
 }
 
 std::unique_ptr<SqlitePrefs> SqlitePrefs::open(const std::filesystem::path& file) {
@@ -219,6 +247,14 @@ std::unique_ptr<Prefs> openPrefs(const std::filesystem::path& dataDir, std::stri
         return nullptr;
     }
     return SqlitePrefs::open(prefsFilePath(dataDir, profile));
+}
+
+std::unique_ptr<Prefs> openPrefsReadOnly(const std::filesystem::path& dataDir, std::string_view profile) {
+    if (!validProfile(profile)) {
+        Log::Error("Device store: profile name '{}' is not allowed (letters, digits, '_', '-', '.')", profile);
+        return nullptr;
+    }
+    return SqlitePrefs::openReadOnly(prefsFilePath(dataDir, profile));
 }
 
 std::filesystem::path prefsFilePath(const std::filesystem::path& dataDir, std::string_view profile) {

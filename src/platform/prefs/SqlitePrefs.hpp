@@ -19,6 +19,8 @@ class SqlitePrefs final : public Prefs {
 public:
     // nullptr (with a log line) when the file cannot be opened or is not a store.
     static std::unique_ptr<SqlitePrefs> open(const std::filesystem::path& file);
+    // For looking only: creates, converts and leaves behind nothing; every write fails with a log line.
+    static std::unique_ptr<SqlitePrefs> openReadOnly(const std::filesystem::path& file);
     ~SqlitePrefs() override;
     SqlitePrefs(const SqlitePrefs&) = delete;
     SqlitePrefs& operator=(const SqlitePrefs&) = delete;
