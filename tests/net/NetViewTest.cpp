@@ -120,7 +120,7 @@ TEST_F(NetViews, AMemberCannotCallForAnotherPlayersObject) {
     add("B");
     add("H");
     ASSERT_TRUE(h.everyoneInRoom());
-    GameObject* probe = make(0, "Probe");  // A's, and A is the master client
+    make(0, "Probe");  // A's, and A is the master client
     h.step(2);
     c(2).setCatalogue(nullptr);  // a hostile member checks nothing before sending
     GameObject* onH = viewOn(2, 1001) ? &viewOn(2, 1001)->gameObject() : nullptr;
