@@ -65,6 +65,9 @@ TEST(MusicScore, BrokenScoresAreRefusedWithTheReason) {
         {"tempo out of range", "\"tempo\": 120", "\"tempo\": 1000", "tempo"},
         {"unknown wave", "\"wave\": \"saw\"", "\"wave\": \"organ\"", "wave"},
         {"no form", "\"form\": [", "\"forms\": [", "no form"},
+        {"a number beyond a double", "\"tempo\": 120", "\"tempo\": 1e400", "the score: malformed JSON, number overflow"},
+        {"chords not text", "\"chords\": \"F\"", "\"chords\": 7", "chords is not text"},
+        {"ending not a flag", "\"ending\": true", "\"ending\": 1", "\"ending\" of a form entry must be true or false"},
     };
     for (const Case& c : cases) {
         std::string text = base;

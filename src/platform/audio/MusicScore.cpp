@@ -9,6 +9,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/JsonRead.hpp"
+
 namespace bw {
 
 namespace {
@@ -126,11 +128,12 @@ struct Section {
 bool readFloat(const json& o, const char* key, float& out, std::string& error, float lo, float hi) {
     if (!o.contains(key)) return true;
     const json& v = o[key];
-    if (!v.is_number() || !std::isfinite(v.get<double>()) || v.get<double>() < lo || v.get<double>() > hi) {
+    float f = 0;
+    if (!jsonNumber(v, f) || f < lo || f > hi) {
         error = fmt::format("\"{}\" must be a number in [{}, {}]", key, lo, hi);
         return false;
     }
-    out = v.get<float>();
+    out = f;
     return true;
 }
 
@@ -138,8 +141,10 @@ bool readFloat(const json& o, const char* key, float& out, std::string& error, f
 
 bool MusicScore::parse(std::string_view text, std::string& error) {
     *this = MusicScore{};
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    auto parsed = parseJson(text, "the score", error);
+    if (!parsed) return false;
+    const json& doc = *parsed;
+    if (!doc.is_object()) {
         error = "not a JSON object";
         return false;
     }
@@ -261,7 +266,8 @@ bool MusicScore::parse(std::string_view text, std::string& error) {
         if (!s.is_object() || !readFloat(s, "bars", bars, error, 1, 512) || bars < 1) return fail("needs bars");
         sec.bars = static_cast<int>(bars);
         std::vector<Chord> previous{Chord{}};
-        for (const std::string& bar : words(s.value("chords", std::string("C")))) {
+        if (s.contains("chords") && !s["chords"].is_string()) return fail("chords is not text");
+        for (const std::string& bar : words(s.contains("chords") ? s["chords"].get<std::string>() : "C")) {
             if (bar == "-") {
                 sec.chords.push_back(previous);
                 continue;
@@ -303,6 +309,11 @@ bool MusicScore::parse(std::string_view text, std::string& error) {
         }
         float repeat = 1;
         if (!readFloat(entry, "repeat", repeat, error, 1, 256)) return false;
+        for (const char* flag : {"halfMatch", "ending"})
+            if (entry.contains(flag) && !entry[flag].is_boolean()) {
+                error = fmt::format("\"{}\" of a form entry must be true or false", flag);
+                return false;
+            }
         if (entry.value("halfMatch", false) && !haveHalf) {
             haveHalf = true;
             halfMatch_ = static_cast<double>(step) * stepSeconds_;
