@@ -219,7 +219,10 @@ bool MusicScore::parse(std::string_view text, std::string& error) {
         return false;
     }
     const json patternDocs = doc.value("patterns", json::object());
-    for (auto& [name, p] : patternDocs.items()) {
+    // Named entries rather than structured bindings: clang 14 cannot capture those in the lambdas below.
+    for (auto& entry : patternDocs.items()) {
+        const std::string& name = entry.key();
+        const json& p = entry.value();
         Pattern pat;
         auto fail = [&](std::string_view why) {
             error = fmt::format("pattern \"{}\": {}", name, why);
@@ -256,7 +259,9 @@ bool MusicScore::parse(std::string_view text, std::string& error) {
         error = "no sections";
         return false;
     }
-    for (auto& [name, s] : doc["sections"].items()) {
+    for (auto& entry : doc["sections"].items()) {
+        const std::string& name = entry.key();
+        const json& s = entry.value();
         Section sec;
         auto fail = [&](std::string_view why) {
             error = fmt::format("section \"{}\": {}", name, why);
