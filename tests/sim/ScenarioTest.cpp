@@ -101,6 +101,8 @@ TEST(Scenario, BadDocumentsAreRefusedWithTheirPlace) {
         {R"({"bgm": -2, "devices": [{}]})", "bgm"},
         {R"({"frames": 1e400, "devices": [{}]})", "number overflow parsing '1e400' at line 1, column 12"},
         {R"({"devices": [{"spawn": [1e7, 0]}]})", "devices[0].spawn: must lie within"},
+        {R"({"seed": 1e20, "devices": [{}]})", "seed: must be between 0 and 4294967295"},
+        {R"({"window": [4294967616, 480], "devices": [{}]})", "window: must be [width, height]"},
     };
     for (auto [text, where] : cases) {
         Scenario sc;
