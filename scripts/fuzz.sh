@@ -32,7 +32,9 @@ for t in $targets; do
   if [ "$t" = room ]; then extra+=(-len_control=0 -max_len=1024); fi
   if "$out/fuzz/fuzz_$t" "$corpus" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
       -artifact_prefix="$out/findings/$t-" "${extra[@]}" >"$log" 2>&1; then
-    grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|#[0-9]+ +DONE)' "$log" | sed "s/^/fuzz: $t: /"
+    # -fork prints no final stats, only its last progress line.
+    { grep -E '^(stat::number_of_executed_units|stat::average_exec_per_sec|#[0-9]+ +DONE)' "$log" ||
+      grep -E '^#[0-9]+: ' "$log" | tail -n 1; } | sed "s/^/fuzz: $t: /"
   else
     status=1
     echo "fuzz: $t FOUND A FAULT; the end of its log:" >&2

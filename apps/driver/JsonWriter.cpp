@@ -51,7 +51,8 @@ JsonWriter& JsonWriter::value(bool b) {
     return *this;
 }
 
-JsonWriter& JsonWriter::value(int64_t n) {
+template <class Integer>
+JsonWriter& JsonWriter::integer(Integer n) {
     element();
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, n);
@@ -59,25 +60,17 @@ JsonWriter& JsonWriter::value(int64_t n) {
     return *this;
 }
 
-JsonWriter& JsonWriter::value(uint64_t n) {
-    element();
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, n);
-    out_.append(buf, r.ptr);
-    return *this;
-}
+JsonWriter& JsonWriter::value(int64_t n) { return integer(n); }
+JsonWriter& JsonWriter::value(uint64_t n) { return integer(n); }
 
+// A float widens to double exactly, so both print the same digits.
 JsonWriter& JsonWriter::fixed4(double x) {
     element();
     fmt::format_to(std::back_inserter(out_), FMT_COMPILE("{:.4f}"), x);
     return *this;
 }
 
-JsonWriter& JsonWriter::fixed4(float x) {
-    element();
-    fmt::format_to(std::back_inserter(out_), FMT_COMPILE("{:.4f}"), x);
-    return *this;
-}
+JsonWriter& JsonWriter::fixed4(float x) { return fixed4(static_cast<double>(x)); }
 
 namespace {
 

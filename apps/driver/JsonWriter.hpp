@@ -40,6 +40,8 @@ private:
     JsonWriter& open(char c);
     JsonWriter& close(char c);
     void element();
+    template <class Integer>
+    JsonWriter& integer(Integer n);
 
     std::string& out_;
     bool needComma_ = false;

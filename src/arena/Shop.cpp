@@ -48,17 +48,12 @@ void Shop::loadPrices() {
     if (pricesFile.empty()) return;
     auto path = app().assetsDir() / pricesFile;
     std::string error;
-    auto read = readJsonFile(path, error);
+    auto read = readJsonTable(path, "pricesOfWeapons", true, error);
     if (!read) {
         Log::Warning("Shop: {}; every weapon is priced 0", error);
         return;
     }
     const nlohmann::json& doc = *read;
-    if (!doc.is_object() || !doc.contains("pricesOfWeapons") ||
-        !doc["pricesOfWeapons"].is_array()) {
-        Log::Warning("Shop: {} holds no \"pricesOfWeapons\" list; every weapon is priced 0", path.string());
-        return;
-    }
     std::vector<int> prices;
     for (const auto& v : doc["pricesOfWeapons"]) {
         int price = 0;

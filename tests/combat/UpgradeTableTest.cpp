@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/EngineTestSupport.hpp"
 #include "combat/UpgradeTable.hpp"
 #include "platform/engine/App.hpp"
 
@@ -7,12 +8,7 @@ using namespace bw;
 
 namespace {
 
-std::unique_ptr<App> quietApp() {
-    AppConfig cfg;
-    cfg.name = "upgrades";
-    cfg.echoLog = false;
-    return std::make_unique<App>(cfg);
-}
+std::unique_ptr<App> quietApp() { return test::makeApp("upgrades"); }
 
 }  // namespace
 

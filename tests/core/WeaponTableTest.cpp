@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "engine/EngineTestSupport.hpp"
 #include "core/BanWords.hpp"
 #include "core/WeaponTable.hpp"
 #include "platform/engine/App.hpp"
@@ -10,12 +11,7 @@ using namespace bw;
 
 namespace {
 
-std::unique_ptr<App> quietApp() {
-    AppConfig cfg;
-    cfg.name = "data";
-    cfg.echoLog = false;
-    return std::make_unique<App>(cfg);
-}
+std::unique_ptr<App> quietApp() { return test::makeApp("data"); }
 
 Weapon derived(int16_t damage, float rpm) {
     Weapon w;

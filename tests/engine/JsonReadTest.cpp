@@ -67,6 +67,35 @@ TEST(JsonRead, OnlyRegularFilesAreRead) {
     std::filesystem::remove_all(fifo.parent_path());
 }
 
+// Table files share one shape check, so a caller can trust the member it asked for.
+TEST(JsonRead, ATableIsAnObjectWithTheMemberOfItsKind) {
+    struct Case {
+        const char* text;
+        bool list;
+        const char* expect;  // empty: accepted
+    } cases[] = {
+        {R"({"clips": {"a": 1}})", false, ""},
+        {R"({"prices": [1, 2]})", true, ""},
+        {R"({"clips": [1]})", false, "t.json: no \"clips\" object"},
+        {R"({"prices": {}})", true, "t.json: no \"prices\" list"},
+        {R"([{"clips": {}}])", false, "t.json: no \"clips\" object"},
+        {R"({"other": {}})", false, "t.json: no \"clips\" object"},
+        {R"({"clips": )", false, "t.json: malformed JSON"},
+    };
+    auto file = scratch("t.json");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::ofstream(file) << c.text;
+        std::string error;
+        auto doc = readJsonTable(file, c.list ? "prices" : "clips", c.list, error);
+        EXPECT_EQ(doc.has_value(), *c.expect == 0);
+        if (*c.expect) {
+            EXPECT_NE(error.find(c.expect), std::string::npos) << error;
+        }
+    }
+    std::filesystem::remove_all(file.parent_path());
+}
+
 // A number is taken only when it fits the target exactly; a plain get<int>() of 1e20 is undefined and of
 // 4294967616 reads 320.
 TEST(JsonRead, NumbersFitTheirTargetOrAreRefused) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "engine/EngineTestSupport.hpp"
 #include "FakeTimeServer.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/services/NetworkTime.hpp"
@@ -22,12 +23,7 @@ NetworkTimeOptions local(uint16_t port) {
     return o;
 }
 
-std::unique_ptr<App> quietApp() {
-    AppConfig cfg;
-    cfg.name = "time";
-    cfg.echoLog = false;
-    return std::make_unique<App>(cfg);
-}
+std::unique_ptr<App> quietApp() { return test::makeApp("time"); }
 
 bool nearNow(UtcTime t) { return t > system_clock::now() - seconds(30) && t < system_clock::now() + seconds(30); }
 

@@ -30,16 +30,12 @@ ClipTable& table(App& app) {
     t.loaded = true;
     auto path = app.assetsDir() / kTableFile;
     std::string error;
-    auto read = readJsonFile(path, error);
+    auto read = readJsonTable(path, "clips", false, error);
     if (!read) {
         app.log().write(LogLevel::Warning, fmt::format("Audio clips: {}; every clip has length 0", error));
         return t;
     }
     nlohmann::json& doc = *read;
-    if (!doc.is_object() || !doc.contains("clips") || !doc["clips"].is_object()) {
-        app.log().write(LogLevel::Warning, fmt::format("Audio clips: {} is not a clip table", path.string()));
-        return t;
-    }
     for (auto& [name, value] : doc["clips"].items()) {
         float seconds = 0;
         if (!jsonNumber(value, seconds) || seconds < 0) {

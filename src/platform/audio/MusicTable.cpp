@@ -36,16 +36,12 @@ Table& table(App& app) {
     t.loaded = true;
     auto path = app.assetsDir() / kTableFile;
     std::string error;
-    auto read = readJsonFile(path, error);
+    auto read = readJsonTable(path, "scores", false, error);
     if (!read) {
         app.log().write(LogLevel::Warning, fmt::format("Music: {}; the game plays silent", error));
         return t;
     }
     nlohmann::json& doc = *read;
-    if (!doc.is_object() || !doc.contains("scores") || !doc["scores"].is_object()) {
-        app.log().write(LogLevel::Warning, fmt::format("Music: {} is not a music table", path.string()));
-        return t;
-    }
     for (auto& [name, file] : doc["scores"].items()) {
         std::string f = file.is_string() ? file.get<std::string>() : std::string();
         // Scores live under the assets folder; a path that climbs out of it is refused.

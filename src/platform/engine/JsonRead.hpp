@@ -56,6 +56,21 @@ std::optional<Json> readJsonFile(const std::filesystem::path& file, std::string&
     return parseJson<Json>(text, file.string(), error, limits);
 }
 
+// A table file: a JSON object whose member `member` is an object (or an array, with `list`). Empty with
+// `error` set ("<file>: ...") when the file cannot be read or is not such a table.
+template <class Json = nlohmann::json>
+std::optional<Json> readJsonTable(const std::filesystem::path& file, std::string_view member, bool list,
+                                  std::string& error, const JsonLimits& limits = {}) {
+    auto doc = readJsonFile<Json>(file, error, limits);
+    if (!doc) return std::nullopt;
+    auto it = doc->is_object() ? doc->find(member) : doc->end();
+    if (it == doc->end() || (list ? !it->is_array() : !it->is_object())) {
+        error = file.string() + ": no \"" + std::string(member) + "\" " + (list ? "list" : "object");
+        return std::nullopt;
+    }
+    return doc;
+}
+
 // A number of `v` as T when it is one and fits T exactly (whole for integers, finite and in range for
 // floats); false otherwise, leaving `out` alone. Plain casts of 1e20 to an int or 4294967616 to a uint32 are
 // undefined or silently wrong.

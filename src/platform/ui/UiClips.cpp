@@ -52,16 +52,12 @@ UiClipTable& table(App& app) {
     auto path = app.assetsDir() / kTableFile;
     auto warn = [&](const std::string& text) { app.log().write(LogLevel::Warning, text); };
     std::string error;
-    auto read = readJsonFile(path, error);
+    auto read = readJsonTable(path, "clips", false, error);
     if (!read) {
         warn(fmt::format("Interface clips: {}; every clip has length 0", error));
         return t;
     }
     nlohmann::json& doc = *read;
-    if (!doc.is_object() || !doc.contains("clips") || !doc["clips"].is_object()) {
-        warn(fmt::format("Interface clips: {} is not a clip table", path.string()));
-        return t;
-    }
     for (auto& [name, spec] : doc["clips"].items()) {
         UiClip c;
         bool ok = spec.is_object() && spec.contains("length") && jsonNumber(spec["length"], c.length) && c.length >= 0;
