@@ -20,6 +20,8 @@ class NetView;
 class Text;
 class WidgetAnimation;
 struct NetMessageInfo;
+class MatchInterface;
+class UIMoney;
 
 // The match manager of the current arena (one per arena scene, reached through inst()). Split by concern as
 // the soldier is: the match state and clock (MatchState, read by combat), the interface objects and sounds
@@ -119,6 +121,18 @@ public:
     int topRefreshes = 0;            // times the top-players panel was asked to refresh
     int endGameCalls = 0;
 
+    // The player's money counter.
+    Ref<UIMoney> UIMoneyPlayer;
+
+    // Takes the arena's interface canvas: its controls, read-outs and counters; then runs the entrance.
+    void BindInterface(MatchInterface& ui);
+    // The entrance of the controls at match start.
+    Routine UIStart();
+    // The pause button.
+    void OnPause();
+    // How far the edge overlays move toward the centre on a screen of this size (0: not at all).
+    static float EdgeOverlayShift(int width, int height);
+
     void UpdateAmmoUI();
     void UpdateHPBar();
     // The health bar for `hp` with bonus health `extra`.
@@ -158,6 +172,8 @@ private:
     NetView* pView_ = nullptr;
     GameObject* placeholder_ = nullptr;
     bool reconnecting_ = false;
+    void showMoney(int16_t money);
+    Ref<MatchInterface> ui_;
     Subscription onAmmo_, onHealth_, onMoney_, onRanking_, onDeath_;
 };
 
