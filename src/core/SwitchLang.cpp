@@ -7,6 +7,7 @@
 #include "platform/engine/FieldReader.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/prefs/Prefs.hpp"
+#include "platform/ui/Button.hpp"
 
 namespace bw {
 
@@ -16,6 +17,7 @@ void SwitchLang::Deserialize(const FieldReader& f) {
 
 void SwitchLang::Awake() {
     if (langArray.empty()) langArray.assign(LangSystem::kLanguages.begin(), LangSystem::kLanguages.end());
+    if (Button* b = gameObject().GetComponent<Button>()) b->onClick.AddListener([this] { OnClick(); });
 }
 
 void SwitchLang::Start() {

@@ -3,24 +3,84 @@
 #include "combat/CharacterControl.hpp"
 #include "combat/PlayerData.hpp"
 #include "core/NetMessages.hpp"
+#include "core/LangSystem.hpp"
 #include "match/GameManager.hpp"
+#include "match/MatchInterface.hpp"
+#include "platform/engine/App.hpp"
+#include "platform/prefs/Prefs.hpp"
+#include "platform/ui/Image.hpp"
+#include "platform/ui/WidgetAnimation.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/net/NetView.hpp"
 #include "platform/ui/Text.hpp"
 
 namespace bw {
 
-void GameManager::SetVeryFuncBtn(uint8_t State) { stateOfButton = State; }
+namespace {
+
+std::string tutorKey(uint8_t state) { return "Tutor-VFBtn" + std::to_string(state); }
+
+}  // namespace
+
+void GameManager::SetVeryFuncBtn(uint8_t State) {
+    stateOfButton = State;
+    MatchInterface* ui = ui_.get();
+    if (!ui) return;
+    Image* img = ui->veryFuncBtnSpriteRen.get();
+    Text* caption = ui->veryFuncBtnText.get();
+    WidgetAnimation* attention = ui->veryFuncBtnAnime.get();
+    const lang& l = LangSystem::lng();
+    auto show = [&](const std::string& sprite, const std::string& text) {
+        if (img) img->sprite = sprite;
+        if (caption) caption->text = text;
+    };
+    auto attend = [&](bool on) {
+        if (!attention) return;
+        if (on && !attention->isPlaying()) attention->Play();
+        if (!on) attention->Stop();
+    };
+    switch (State) {
+        case 1:
+            show(ui->ChangeWeaponBtnSprite, l.changeWeapon);
+            attend(false);
+            if (img) img->color.a = 1;
+            break;
+        case 2:
+            show(ui->HealFromShopBtnSprite, l.heal);
+            if (mapId == -1) {
+                freezeTime = true;
+                attend(true);
+            } else {
+                attend(!app().prefs().HasKey(tutorKey(2)));
+            }
+            break;
+        case 3:
+            show(ui->ThrowOutBtnSprite, l.throwOut);
+            attend(!app().prefs().HasKey(tutorKey(3)));
+            break;
+        default: break;
+    }
+}
 
 void GameManager::OnVeryFuncBtn() {
     CharacterControl* cc = myCharacterControl;
     if (!cc || !cc->isLocal()) return;
     if (cc->pView && !cc->pView->IsRoomView() && !cc->pView->Owner()) return;
+    if (MatchInterface* ui = ui_.get()) {
+        if (WidgetAnimation* a = ui->veryFuncBtnAnime.get()) a->Stop();
+        if (Image* img = ui->veryFuncBtnSpriteRen.get()) img->color.a = 1;
+    }
     switch (stateOfButton) {
         case 1: cc->ChangeWeapon(); break;
         case 2: BuyHeal(*cc); break;
+        case 3:
+            // No arena object takes weapons back yet, so the throw is refused and nothing else happens.
+            PlaySound(audioClick);
+            return;
         default: break;
     }
+    if ((stateOfButton == 2 || stateOfButton == 3) && mapId != -1 && !app().prefs().HasKey(tutorKey(stateOfButton)))
+        app().prefs().SetInt(tutorKey(stateOfButton), 1);
 }
 
 void GameManager::BuyHeal(CharacterControl& cc) {
