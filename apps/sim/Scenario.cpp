@@ -121,8 +121,13 @@ void enter(const Scenario& sc, Device& d, size_t i, NetClient& c) {
     SaveSystem::sv().character = d.spec->character;
     SaveSystem::sv().advancedControl = d.spec->advancedControl;
     d.soldier = c.Instantiate("Player", {at.x, at.y, 0});
-    if (GameObject* s = GameObject::Find("Canvas/Left Joystick")) d.left = s->GetComponent<Joystick>();
-    if (GameObject* s = GameObject::Find("Canvas/Right Joystick")) d.right = s->GetComponent<Joystick>();
+    // The match found the sticks before the interface's entrance hid them.
+    if (const GameManager* gm = GameManager::inst()) {
+        d.left = gm->joystickLeft;
+        d.right = gm->joystickRight;
+    }
+    if (GameObject* s = d.left ? nullptr : GameObject::Find("Canvas/Left Joystick")) d.left = s->GetComponent<Joystick>();
+    if (GameObject* s = d.right ? nullptr : GameObject::Find("Canvas/Right Joystick")) d.right = s->GetComponent<Joystick>();
 }
 
 void pressButton(Device& d, const ScenarioInput& in) {

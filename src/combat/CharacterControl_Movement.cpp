@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "combat/MatchHud.hpp"
 #include "combat/CyclicSpace.hpp"
 #include "combat/CharacterControl.hpp"
 #include "core/LayerMasks.hpp"
@@ -127,7 +128,11 @@ void CharacterControl::Awake() {
 
 void CharacterControl::bindLocalControls() {
     if (GameObject* cam = GameObject::Find("Main Camera")) mainCamera = cam;
-    // The sticks belong to the arena's interface.
+    // The sticks belong to the arena's interface; the match found them before its entrance hid them.
+    if (MatchHud* hud = MatchHud::inst()) {
+        if (!joystickLeft) joystickLeft = hud->joystickLeft;
+        if (!joystickRight) joystickRight = hud->joystickRight;
+    }
     if (!joystickLeft)
         if (GameObject* o = GameObject::Find("Canvas/Left Joystick")) joystickLeft = o->GetComponent<Joystick>();
     if (!joystickRight)
