@@ -5,6 +5,7 @@
 #include "combat/PlayerData.hpp"
 #include "match/GameManager.hpp"
 #include "match/MatchInterface.hpp"
+#include "match/PauseMenu.hpp"
 #include "match/TopPlayersPanel.hpp"
 #include "match/UIMoney.hpp"
 #include "platform/engine/App.hpp"
@@ -53,6 +54,31 @@ void GameManager::BindInterface(MatchInterface& ui) {
     if (!reloadWeaponBtn) reloadWeaponBtn = ui.reloadWeaponBtn;
     if (!veryFuncBtn) veryFuncBtn = ui.veryFuncBtn;
     if (!Aim) Aim = ui.Aim;
+    // The clock and what the leave walk hides live on the canvas too.
+    if (ui.timer) {
+        timer = ui.timer;
+        timerAnimation = ui.timerAnimation;
+    }
+    auto take = [](Ref<GameObject>& mine, GameObject* theirs) {
+        if (!mine && theirs) mine = theirs;
+    };
+    take(topPlayers, ui.top.get());
+    take(chatObj, ui.chat.get());
+    take(leftJoystickObj, ui.leftStick.get());
+    take(rightJoystickObj, ui.rightStick.get());
+    if (PauseMenu* menu = ui.pauseMenu ? ui.pauseMenu->GetComponent<PauseMenu>() : nullptr) {
+        auto objectOf = [](auto& ref) { return ref ? &ref->gameObject() : nullptr; };
+        take(leaveBtn, menu->leaveBtn.get());
+        take(backBtn, menu->backBtn.get());
+        take(langBtn, menu->langBtn.get());
+        take(masterSlider, objectOf(menu->masterVolumeSlider));
+        take(masterCaption, objectOf(menu->masterText));
+        take(musicSlider, objectOf(menu->musicVolumeSlider));
+        take(musicCaption, objectOf(menu->musicText));
+        take(gameName, objectOf(menu->gameName));
+    }
+    if (Button* leave = leaveBtn ? leaveBtn->GetComponent<Button>() : nullptr)
+        leave->onClick.AddListener([this] { OnLeaveButton(false); });
     // The survival arena counts the player's money on its own text, the others on the shop's.
     if (ui.Money) UIMoneyPlayer = ui.Money->gameObject().GetComponent<UIMoney>();
     if (UIMoney* m = UIMoneyPlayer.get(); m && myPlayerData) {
