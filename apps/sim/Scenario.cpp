@@ -95,6 +95,18 @@ bool setUp(const Scenario& sc, driver::DeviceRoom& room) {
 }
 
 // Joining: in the frame a device gets into the room it takes its team and spawns its soldier.
+// The device's sticks: the match found them before the interface's entrance hid them; without a match they
+// are the canvas's.
+void findSticks(Device& d) {
+    if (const GameManager* gm = GameManager::inst()) {
+        d.left = gm->joystickLeft;
+        d.right = gm->joystickRight;
+    }
+    GameObject* canvas = GameObject::Find("Canvas");
+    if (GameObject* s = d.left || !canvas ? nullptr : canvas->FindChild("Left Joystick")) d.left = s->GetComponent<Joystick>();
+    if (GameObject* s = d.right || !canvas ? nullptr : canvas->FindChild("Right Joystick")) d.right = s->GetComponent<Joystick>();
+}
+
 void enter(const Scenario& sc, Device& d, size_t i, NetClient& c) {
     if (matchFlow(c.app())) {
         // The manager brings the soldier and the master gives newcomers their teams; the room's creator
@@ -105,8 +117,7 @@ void enter(const Scenario& sc, Device& d, size_t i, NetClient& c) {
                 t.set(PlayerProps::TeamID, WireValue(static_cast<int32_t>(sc.mode == 1 ? 1 : 0)));
                 me->SetCustomProperties(t);
             }
-        if (GameObject* s = GameObject::Find("Canvas/Left Joystick")) d.left = s->GetComponent<Joystick>();
-        if (GameObject* s = GameObject::Find("Canvas/Right Joystick")) d.right = s->GetComponent<Joystick>();
+        findSticks(d);
         return;
     }
     // Teams as the room flow would give them: everyone alone in a deathmatch, pairs in Wingman, one side
@@ -121,13 +132,7 @@ void enter(const Scenario& sc, Device& d, size_t i, NetClient& c) {
     SaveSystem::sv().character = d.spec->character;
     SaveSystem::sv().advancedControl = d.spec->advancedControl;
     d.soldier = c.Instantiate("Player", {at.x, at.y, 0});
-    // The match found the sticks before the interface's entrance hid them.
-    if (const GameManager* gm = GameManager::inst()) {
-        d.left = gm->joystickLeft;
-        d.right = gm->joystickRight;
-    }
-    if (GameObject* s = d.left ? nullptr : GameObject::Find("Canvas/Left Joystick")) d.left = s->GetComponent<Joystick>();
-    if (GameObject* s = d.right ? nullptr : GameObject::Find("Canvas/Right Joystick")) d.right = s->GetComponent<Joystick>();
+    findSticks(d);
 }
 
 void pressButton(Device& d, const ScenarioInput& in) {

@@ -1,4 +1,5 @@
 #include "match/GameManager.hpp"
+#include "match/MatchInterface.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -85,10 +86,11 @@ void GameManager::Awake() {
     SkipAwards = false;
     tempGroup = GameObject::Find("Temp");
     app().tweens().KillAll();
+    // The sticks may already be hidden by the interface's entrance, so they are looked up shown or not.
     for (const char* canvas : {"Canvas", "CanvasPeriodicallyUpdate"}) {
-        std::string c(canvas);
-        if (GameObject* g = GameObject::Find(c + "/Left Joystick")) joystickLeft = g->GetComponent<Joystick>();
-        if (GameObject* g = GameObject::Find(c + "/Right Joystick")) joystickRight = g->GetComponent<Joystick>();
+        GameObject* c = GameObject::Find(canvas);
+        if (GameObject* g = c ? c->FindChild("Left Joystick") : nullptr) joystickLeft = g->GetComponent<Joystick>();
+        if (GameObject* g = c ? c->FindChild("Right Joystick") : nullptr) joystickRight = g->GetComponent<Joystick>();
     }
     if (!audioSource) audioSource = gameObject().GetComponent<AudioSource>();
     AudioSystem::registerMatch(this);
@@ -105,6 +107,8 @@ void GameManager::Awake() {
 }
 
 void GameManager::Start() {
+    // A manager that comes after the interface canvas started takes the canvas itself.
+    if (MatchInterface* ui = MatchInterface::inst(); ui && !ui_) BindInterface(*ui);
     // An arena without a soldier template (a bare manager some tests add) runs no match of its own.
     if (playerPrefabName.empty()) return;
     NetClient::of(app()).AddCallbackTarget(this);

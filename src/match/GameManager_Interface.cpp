@@ -48,6 +48,7 @@ void GameManager::subscribeInterface() {
 }
 
 void GameManager::BindInterface(MatchInterface& ui) {
+    if (ui_ == &ui) return;
     ui_ = &ui;
     // The controls the soldier shows and hides itself.
     if (!takeWeaponBtn) takeWeaponBtn = ui.takeWeaponBtn;
