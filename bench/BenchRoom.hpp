@@ -7,6 +7,7 @@
 
 #include "content/GameComponents.hpp"
 #include "core/NetMessages.hpp"
+#include "driver/Arena.hpp"
 #include "driver/DeviceRoom.hpp"
 
 namespace bench {
@@ -20,6 +21,8 @@ struct BenchRoom {
         return o;
     }()};
     std::vector<bw::App*> apps;
+    // The arena's enemy spawners stay on; without them the arena holds soldiers only.
+    bool enemies = false;
 
     void step() { room.step(); }
     bool stepUntil(const std::function<bool()>& done, int frames = 600) { return room.stepUntil(done, frames); }
@@ -30,6 +33,7 @@ struct BenchRoom {
             bw::App& a = room.addDevice("D" + std::to_string(i));
             apps.push_back(&a);
             if (!room.loadScene(static_cast<size_t>(i), "Game map_0")) return false;
+            if (!enemies) bw::driver::removeEnemies(a);
             bw::AppScope s(a);
             if (prepare) prepare(a);
         }

@@ -1,5 +1,7 @@
 #include "driver/Arena.hpp"
 
+#include "arena/SpawnBosses.hpp"
+#include "arena/SpawnMobs.hpp"
 #include "match/GameManager.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
@@ -13,6 +15,13 @@ void removeMatchManager(App& app) {
     if (!gm) return;
     Destroy(&gm->gameObject());
     // Gone now, not at the end of the next frame: a soldier made before then would already have met it.
+    app.scenes().processEndOfFrame();
+}
+
+void removeEnemies(App& app) {
+    AppScope scope(app);
+    if (SpawnMobs* sm = SpawnMobs::inst()) sm->mobPref.clear();
+    if (GameObject* bosses = GameObject::Find("SpawnBosses")) Destroy(bosses);
     app.scenes().processEndOfFrame();
 }
 

@@ -11,4 +11,8 @@ namespace bw::driver {
 // they are put at instead of entering at a random free spot.
 void removeMatchManager(App& app);
 
+// Arena scenes carry their enemy spawners. A run without enemies (the simulator's default, and every test
+// that fights among soldiers alone) turns them off before their first frame: no pool, no boss.
+void removeEnemies(App& app);
+
 }  // namespace bw::driver

@@ -64,6 +64,10 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
             if (!j["match"].is_boolean()) throw Bad{"match", "must be true or false"};
             s.match = j["match"].get<bool>();
         }
+        if (j.contains("enemies")) {
+            if (!j["enemies"].is_boolean()) throw Bad{"enemies", "must be true or false"};
+            s.enemies = j["enemies"].get<bool>();
+        }
         if (j.contains("manager")) {
             if (!j["manager"].is_string() || j["manager"].get<std::string>().empty())
                 throw Bad{"manager", "must be a prefab name"};

@@ -60,6 +60,9 @@ struct Scenario {
     // newcomers their teams and runs the match clock; the trace then shows the clock, the hits, the bullets
     // and the scoreboard.
     std::string manager;
+    // The arena's enemy spawners run ("enemies": true): mobs, substitute bots and the boss come in, and the
+    // trace lists the enemies each device sees. Off by default, so that a fight among soldiers stays so.
+    bool enemies = false;
     int width = 1280, height = 720;  // "window"
     std::vector<ScenarioDevice> devices;
     // Widgets whose visibility and text every trace line reports, by scene path.

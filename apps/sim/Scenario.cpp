@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "arena/ArenaEvents.hpp"
+#include "arena/EnemyAI.hpp"
 #include "audio/AudioSystem.hpp"
 #include "combat/Bullet.hpp"
 #include "combat/CharacterControl.hpp"
@@ -75,6 +77,7 @@ bool setUp(const Scenario& sc, driver::DeviceRoom& room) {
             return false;
         }
         if (!sc.match || !sc.manager.empty()) driver::removeMatchManager(room.device(i));
+        if (!sc.enemies) driver::removeEnemies(room.device(i));
         if (!sc.manager.empty()) {
             AppScope scope(room.device(i));
             if (!room.device(i).scenes().Instantiate(sc.manager, {0, 0, 0})) {
@@ -191,7 +194,8 @@ while (const ScenarioInput* in = d.inputs.next(t)) {
 // and the watched widgets. The soldiers' components are looked up once per root object, not every frame.
 class Trace {
 public:
-    Trace(size_t devices, const std::vector<std::string>& watch) : seen_(devices), watch_(watch) {}
+    Trace(size_t devices, const std::vector<std::string>& watch, bool enemies)
+        : seen_(devices), watch_(watch), enemies_(enemies) {}
 
     // The hits device d's copies take, for its trace lines.
     void listen(size_t d, App& app) {
@@ -199,6 +203,10 @@ public:
         seen.onHit = events<SoldierHit>(app).subscribe([&seen](const SoldierHit& e) {
             const PlayerData* pd = e.victim ? e.victim->playerData : nullptr;
             seen.hits.push_back({pd ? pd->nickname : std::string(), e.attacker, e.damage, e.kind, e.critical});
+        });
+        if (!enemies_) return;
+        seen.onEnemyDied = events<EnemyDied>(app).subscribe([&seen](const EnemyDied& e) {
+            seen.enemyDeaths.push_back({e.enemy ? e.enemy->gameObject().name : std::string(), e.killer, e.kind, e.money});
         });
     }
 
@@ -232,6 +240,7 @@ public:
             soldier(w, e.soldier);
         }
         w.endArray();
+        if (enemies_) enemies(w, ev, seen);
         if (matchFlow(app)) {
             match(w);
             for (const Hit& h : seen.hits) {
@@ -270,9 +279,17 @@ private:
         int damage = 0, kind = 0;
         bool critical = false;
     };
+    struct EnemyDeath {
+        std::string enemy, killer;
+        int kind = 0, money = 0;
+    };
     struct Seen {
         std::vector<Hit> hits;  // this frame's, as this device's copies took them
         Subscription onHit;
+        std::vector<EnemyDeath> enemyDeaths;  // this frame's, on this device's copies
+        Subscription onEnemyDied;
+        std::vector<Ref<EnemyAI>> enemies;  // the arena's enemy objects, looked up when their group changes
+        size_t enemyGroupSize = 0;
         std::vector<Root> roots;                   // by root index, as last seen
         std::vector<std::pair<int, bool>> dead;    // view id -> dead at the last frame, as this device saw it
         int musicPlays = 0;                        // of the music source, as last seen
@@ -290,6 +307,37 @@ private:
         const GameManager* gm = GameManager::inst();
         ev.beginObject().key("event").value("music").key("track").value(static_cast<int64_t>(it - tracks.begin()));
         ev.key("clip").value(m->clip).key("timeOfMatch").fixed3(gm ? gm->timeOfMatch : audio->MatchLength()).endObject();
+    }
+
+    // Every enemy this device shows (spawned, alive or dying) and the enemy deaths of this frame with the killer.
+    static void enemies(driver::JsonWriter& w, driver::JsonWriter& ev, Seen& seen) {
+        GameObject* group = GameObject::Find("Mobs");
+        const size_t n = group ? group->childCount() : 0;
+        if (n != seen.enemyGroupSize) {
+            seen.enemyGroupSize = n;
+            seen.enemies.clear();
+            for (size_t i = 0; i < n; ++i)
+                if (auto* e = group->child(i)->GetComponent<EnemyAI>()) seen.enemies.emplace_back(e);
+        }
+        w.key("enemies").beginArray();
+        for (const Ref<EnemyAI>& r : seen.enemies) {
+            const EnemyAI* e = r.get();
+            if (!e || e->isReadyForSpawn || !e->gameObject().activeInHierarchy()) continue;
+            Vector3 p = e->transform().position();
+            std::string_view state;
+            if (Animator* a = e->animator.get()) state = a->currentState(0);
+            w.beginObject().key("name").value(e->gameObject().name).key("kind").value(e->verMob);
+            w.key("team").value(e->TeamID()).key("x").fixed4(p.x).key("y").fixed4(p.y);
+            w.key("hp").value(static_cast<int>(e->HP)).key("dead").value(e->isDead).key("state").value(state);
+            GameObject* t = e->target();
+            w.key("target").value(t ? std::string_view(t->name) : std::string_view()).endObject();
+        }
+        w.endArray();
+        for (const EnemyDeath& d : seen.enemyDeaths) {
+            ev.beginObject().key("event").value("enemyDeath").key("enemy").value(d.enemy).key("kind").value(d.kind);
+            ev.key("killer").value(d.killer).key("money").value(d.money).endObject();
+        }
+        seen.enemyDeaths.clear();
     }
 
     static Root look(Seen& seen, GameObject* r) {
@@ -365,6 +413,7 @@ private:
 
     std::vector<Seen> seen_;
     const std::vector<std::string>& watch_;
+    bool enemies_ = false;
     std::string line_, events_;
 };
 
@@ -397,7 +446,7 @@ int runScenario(const Scenario& sc, bool quiet, std::FILE* out) {
     devices.reserve(sc.devices.size());
     for (auto& spec : sc.devices) devices.emplace_back(spec);
 
-    Trace trace(devices.size(), sc.watch);
+    Trace trace(devices.size(), sc.watch, sc.enemies);
     for (size_t i = 0; i < devices.size(); ++i) trace.listen(i, room.device(i));
     for (int frame = 1; frame <= sc.frames; ++frame) {
         double t = driver::scenarioTime(frame);

@@ -18,6 +18,7 @@
 #include "platform/anim/SpriteRenderer.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/Log.hpp"
 #include "platform/engine/SceneManager.hpp"
 #include "platform/engine/Time.hpp"
 #include "platform/engine/Tweens.hpp"
@@ -66,6 +67,37 @@ Bullet::Masks Bullet::masksFor(bool pveMode, bool mobShooter, bool singleplay) {
     }
     if (mobShooter && singleplay) return {kSoldiers | kBulletObstacles, kSoldiers};
     return {kSoldiers | kEnemies | kBulletObstacles, kSoldiers | kEnemies};
+}
+
+Bullet* Bullet::Launch(App& app, const Shot& shot, GameObject* flash) {
+    MatchState* gm = MatchState::inst();
+    if (!gm || !gm->bulletPref) {
+        Log::Warning("Bullet: the match has no bullet template; the shot of '{}' was dropped", shot.nickname);
+        return nullptr;
+    }
+    GameObject* made = app.scenes().Instantiate(gm->bulletPref, {shot.position.x, shot.position.y, 0}, 0, gm->tempGroup);
+    Bullet* b = made ? made->GetComponent<Bullet>() : nullptr;
+    if (!b) {
+        Log::Warning("Bullet: the bullet template has no Bullet");
+        if (made) Destroy(made);
+        return nullptr;
+    }
+    b->ownerBullet = shot.owner;
+    b->lag = shot.lag;
+    b->bulletType = shot.type;
+    b->damage = shot.damage;
+    b->direction = shot.direction;
+    b->facingRight = shot.facingRight;
+    b->bulletSpeed = shot.speed;
+    b->NicknameOfOwnerHit = shot.nickname;
+    b->isCritical = shot.critical;
+    b->teamID = shot.team;
+    const bool gauss = shot.type == static_cast<uint8_t>(TypeBullet::Gauss) || shot.type == static_cast<uint8_t>(TypeBullet::GigaGauss);
+    if (flash && !gauss) {
+        flash->transform().setPosition({shot.position.x, shot.position.y, flash->transform().position().z});
+        if (Animator* a = flash->GetComponent<Animator>()) a->PlayFromStart("Flash" + std::to_string(shot.type), 0);
+    }
+    return b;
 }
 
 void Bullet::Awake() {

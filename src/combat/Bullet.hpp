@@ -10,6 +10,7 @@
 
 namespace bw {
 
+class App;
 class CyclicSpace;
 class Entity;
 class GameObject;
@@ -48,6 +49,24 @@ public:
         uint32_t pointBlank;
     };
     static Masks masksFor(bool pveMode, bool mobShooter, bool singleplay);
+
+    // One shot as a "Fire" handler makes it, soldier's or enemy's alike.
+    struct Shot {
+        GameObject* owner = nullptr;
+        Vector3 position{};
+        Vector3 direction{};
+        uint8_t type = 1;
+        int16_t damage = 0;
+        float speed = 0;
+        bool facingRight = true;
+        bool critical = false;
+        std::string nickname;
+        int team = 0;
+        float lag = 0;
+    };
+    // The shot's bullet, from the match's template under its temporary group; null (and logged) when the match
+    // has no template. With a muzzle flash it flashes there (gauss shots make none).
+    static Bullet* Launch(App& app, const Shot& shot, GameObject* flash);
 
 protected:
     void Awake() override;

@@ -335,7 +335,7 @@ public:
     // Health; the local soldier's health bar follows every change.
     int16_t HP() const { return hp_; }
     void setHP(int value);
-    bool armor = true;  // the soldier template's ("armor"); character 4 plays without
+    bool armor = false;  // the soldier template's ("armor"); character 4 plays without
     bool Armored() const override { return armor; }
     int checkOnHeal = 0;  // generation of the regeneration routine
     CoroutineHandle slowingOnHit, slowingOnBuff;

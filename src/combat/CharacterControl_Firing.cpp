@@ -227,7 +227,7 @@ void CharacterControl::CheckTarget(Entity* t, bool withAutoAim) {
     Vector3 from = w ? w->transform().position() : transform().position();
     Vector3 to = t->transform().position();
     float dx = to.x - from.x;
-    float dy = to.y - from.y + 0.35f;
+    float dy = to.y - from.y + (t->SmallBody() ? 0.1f : 0.35f);
     if (std::fabs(dx) < autoAimRange * 0.5f && !t->isDead) {
         target = t;
         if (!withAutoAim) return;
@@ -391,37 +391,18 @@ void CharacterControl::Fire(Vector3 position, float directionX, float directionY
         return;
     }
     float lag = static_cast<float>(std::fabs(NetClient::of(app()).Time() - info.SentServerTime));
-    MatchState* gm = MatchState::inst();
     const Weapon* w = gunsData && plGun >= 0 && static_cast<size_t>(plGun) < gunsData->size() ? &(*gunsData)[plGun] : nullptr;
-    if (!gm || !gm->bulletPref || !w) {
-        Log::Warning("CharacterControl '{}': no bullet template or weapon {} unknown; the shot was dropped",
-                     gameObject().name, plGun);
+    if (!w) {
+        Log::Warning("CharacterControl '{}': weapon {} unknown; the shot was dropped", gameObject().name, plGun);
         return;
     }
-    GameObject* made = app().scenes().Instantiate(gm->bulletPref, {position.x, position.y, 0}, 0, gm->tempGroup);
-    Bullet* b = made ? made->GetComponent<Bullet>() : nullptr;
-    if (!b) {
-        Log::Warning("CharacterControl: the bullet template has no Bullet");
-        if (made) Destroy(made);
-        return;
-    }
-    b->ownerBullet = &gameObject();
-    b->lag = lag;
-    b->bulletType = w->typeBullet;
-    b->damage = bulletDamage;
-    b->direction = {directionX, directionY, 0};
-    b->facingRight = facingRightAtShot;
-    b->bulletSpeed = w->bulletSpeed;
-    b->NicknameOfOwnerHit = nicknameOf(*this);
-    b->isCritical = isCritical;
-    b->teamID = TeamID();
+    Bullet::Shot shot{&gameObject(), {position.x, position.y, 0}, {directionX, directionY, 0}, w->typeBullet,
+                      bulletDamage, static_cast<float>(w->bulletSpeed), facingRightAtShot, isCritical,
+                      nicknameOf(*this), TeamID(), lag};
+    if (!Bullet::Launch(app(), shot, FlashPos.get())) return;
 
     const uint8_t kind = w->typeBullet;
     if (kind == kGauss || kind == kGigaGauss) return;
-    if (GameObject* flash = FlashPos.get()) {
-        flash->transform().setPosition({position.x, position.y, flash->transform().position().z});
-        if (Animator* a = flash->GetComponent<Animator>()) a->PlayFromStart("Flash" + std::to_string(kind), 0);
-    }
     if (plGun == kNoShellGun || kind < 1 || kind > BulletShellPS.size()) return;
     ParticleSystem* shell = BulletShellPS[kind - 1u];
     if (!shell) return;

@@ -49,7 +49,6 @@ constexpr uint8_t kPunch = 0;
 constexpr uint8_t kBlow = 2;
 constexpr uint8_t kFreezingBullet = 3;
 
-constexpr float kNumberSeconds = 2;
 constexpr float kSpawnPickEvery = 0.05f;  // real seconds between two tries of a spawn spot
 constexpr float kSpawnProbe = 0.01f;
 constexpr int kQuestOfTheLastSeconds = 6;  // kills in a match's last 30 s
@@ -155,31 +154,13 @@ Routine CharacterControl::HitCoroutine(int16_t damage, std::string NicknameOfOwn
 }
 
 void CharacterControl::showDamageNumber(int16_t damage, float greenLoss) {
-    MatchState* gm = MatchState::inst();
-    if (!gm || !gm->damageCount) return;
     Vector3 p = transform().position();
-    Vector3 at{p.x + static_cast<float>(facingRightInt) * 0.05f, p.y + 0.7f, 0};
-    GameObject* n = app().scenes().Instantiate(gm->damageCount, at, 0, gm->tempGroup);
-    if (!n) return;
-    if (Text* t = n->GetComponentInChildren<Text>(true)) {
-        t->text = std::to_string(damage);
-        t->color.g -= greenLoss;
-    }
-    Destroy(n, kNumberSeconds);
+    Hits::damagePopup(app(), {p.x + static_cast<float>(facingRightInt) * 0.05f, p.y + 0.7f, 0}, damage, greenLoss);
 }
 
 void CharacterControl::showMoneyPopUp(int burst) {
-    MatchState* gm = MatchState::inst();
-    if (!gm || !gm->moneyCount) return;
     Vector3 p = transform().position();
-    GameObject* n = app().scenes().Instantiate(gm->moneyCount, {p.x, p.y + 0.4f, 0}, 0, gm->tempGroup);
-    if (!n) return;
-    // The stand-in emitter has no bursts; its rate carries the count of coins.
-    if (ParticleSystem* ps = n->GetComponentInChildren<ParticleSystem>(true)) {
-        ps->emission.rateOverTime = static_cast<float>(burst);
-        ps->Play();
-    }
-    Destroy(n, kNumberSeconds);
+    Hits::moneyPopup(app(), {p.x, p.y + 0.4f, 0}, burst);
 }
 
 void CharacterControl::AddHP(int16_t amount) {

@@ -53,6 +53,7 @@ void CharacterControl::Flip_RPC(bool newFacingRight) {
     gameObject().SetActive(true);
     facingRight = newFacingRight;
     facingRightInt = newFacingRight ? 1 : -1;
+    facingLeftInt = -facingRightInt;
     transform().setLocalScale({static_cast<float>(facingRightInt), 1, 0});
 }
 

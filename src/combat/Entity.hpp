@@ -11,12 +11,11 @@ class NetView;
 // equal TeamID are allies.
 class Entity : public Component {
 public:
-    static constexpr int facingLeftInt = -1;
-
     bool isDead = false;
     bool isInInviz = false;  // invisible or mid-teleport: auto-aim ignores it
     bool facingRight = true;
     int facingRightInt = 1;
+    int facingLeftInt = -1;
     int16_t money = 0;
     NetView* pView = nullptr;
 
@@ -27,6 +26,8 @@ public:
 
     // Armour: bullets lose a quarter of their damage and stop in it. Soldiers and enemies keep their own flag.
     virtual bool Armored() const { return false; }
+    // A small body (the beasts and the lighter bots): aim goes in lower at it.
+    virtual bool SmallBody() const { return false; }
 
 protected:
     // The creation step.

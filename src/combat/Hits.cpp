@@ -6,7 +6,11 @@
 #include "core/GameEnums.hpp"
 #include "core/NetMessages.hpp"
 #include "core/RoomMode.hpp"
+#include "platform/anim/ParticleSystem.hpp"
+#include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
+#include "platform/engine/SceneManager.hpp"
+#include "platform/ui/Text.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/Math.hpp"
 #include "platform/net/NetClient.hpp"
@@ -17,6 +21,7 @@ namespace bw::Hits {
 
 namespace {
 constexpr std::string_view kHitCall = Calls::Hit;
+constexpr float kPopupSeconds = 2;
 
 }  // namespace
 
@@ -59,6 +64,31 @@ KillReward KillReward::of(int victimMoney, int carriedWeaponsPrice) {
     int16_t carriedShare = toShort(static_cast<double>(carriedWeaponsPrice) * 0.7);
     r.drop = toShort(static_cast<double>(r.snatch) + carriedShare + RemoteConfig::Get(RemoteInt::PVPMoneyDropBonus));
     return r;
+}
+
+void damagePopup(App& app, Vector3 at, int16_t damage, float greenLoss) {
+    MatchState* gm = MatchState::inst();
+    if (!gm || !gm->damageCount) return;
+    GameObject* n = app.scenes().Instantiate(gm->damageCount, at, 0, gm->tempGroup);
+    if (!n) return;
+    if (Text* t = n->GetComponentInChildren<Text>(true)) {
+        t->text = std::to_string(damage);
+        t->color.g -= greenLoss;
+    }
+    Destroy(n, kPopupSeconds);
+}
+
+void moneyPopup(App& app, Vector3 at, int burst) {
+    MatchState* gm = MatchState::inst();
+    if (!gm || !gm->moneyCount) return;
+    GameObject* n = app.scenes().Instantiate(gm->moneyCount, at, 0, gm->tempGroup);
+    if (!n) return;
+    // The stand-in emitter has no bursts; its rate carries the count of coins.
+    if (ParticleSystem* ps = n->GetComponentInChildren<ParticleSystem>(true)) {
+        ps->emission.rateOverTime = static_cast<float>(burst);
+        ps->Play();
+    }
+    Destroy(n, kPopupSeconds);
 }
 
 void payKiller(App& app, Entity* enemy, PlayerData* player, const KillReward& reward, int victimMoney) {

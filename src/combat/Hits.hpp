@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/engine/Math.hpp"
+
 namespace bw {
 
 class App;
@@ -42,6 +44,11 @@ struct KillReward {
     int16_t drop = 0;
     static KillReward of(int victimMoney, int carriedWeaponsPrice);
 };
+
+// The floating number of a hit at `at` (its text's green lowered by `greenLoss`), and the coins of a reward
+// (`burst` of them); both from the match's templates, gone after 2 s.
+void damagePopup(App& app, Vector3 at, int16_t damage, float greenLoss);
+void moneyPopup(App& app, Vector3 at, int burst);
 
 // Pays the killer: an enemy keeps the drop; a player's score goes up by victimMoney / 60 + 10 and its money
 // by the drop (half of it in Wingman, where the teammate gets the other half on its own device).

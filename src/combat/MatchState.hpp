@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/Object.hpp"
 #include "platform/engine/Prefab.hpp"
 #include "platform/engine/SceneSingleton.hpp"
 
@@ -53,6 +54,9 @@ public:
     Prefab bulletPref;
     Prefab gaussBulletPref;
     GameObject* tempGroup = nullptr;
+    // World labels over computer enemies: teammates take a free one of the first, the boss the other two.
+    std::vector<GameObject*> botsNicknames;
+    Ref<GameObject> bossNickname, bossNicknameOutline;
 
     // The component the match's own routines run on: the freeze outlives the soldier who cast it.
     virtual Component& matchComponent() = 0;

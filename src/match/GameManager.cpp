@@ -77,6 +77,7 @@ void GameManager::Deserialize(const FieldReader& f) {
     BW_READ_FIELDS(f, leaveBtn, topPlayers, masterSlider, masterCaption, musicSlider, musicCaption, langBtn, backBtn,
                    langSwitch, chatObj, gameName, gameOverLeaveBtn, playNextBtn, playNextCountdown, awardsPanel,
                    watchAdBtn, moneyTxt, expTxt, gameOverCaption, leftJoystickObj, rightJoystickObj);
+    BW_READ_FIELDS(f, botsNicknames, bossNickname, bossNicknameOutline);
 }
 
 void GameManager::Awake() {

@@ -9,6 +9,7 @@ public:
     struct Emission {
         bool enabled = true;
         float rateOverTime = 10.0f;
+        float rateOverDistance = 0.0f;
     } emission;
     bool playOnAwake = true;
 

@@ -1,0 +1,204 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "combat/Entity.hpp"
+#include "platform/engine/Math.hpp"
+#include "platform/engine/Object.hpp"
+#include "platform/net/NetStream.hpp"
+#include "platform/physics2d/PhysicsTypes2D.hpp"
+
+namespace bw {
+
+class Animator;
+class App;
+class AudioSource;
+class BoxCollider2D;
+class Collider2D;
+class EnemyAtack;
+class ParticleSystem;
+class PlayerData;
+struct EnemyKind;
+struct Weapon;
+
+// A computer enemy of any kind: beasts, shield bots, gunners, snipers, player-like bots and the boss. The
+// object is a pooled room object: the master client decides everything (search, chase, aim, fire, bite,
+// death), every other peer follows the streamed position and replays the calls. The kind's numbers come from
+// the kinds table (EnemyKinds).
+//
+// Split by concern: EnemyAI.cpp (creation, spawn, the frame step, movement, search and chase, the network
+// view, death), EnemyAI_Gunfire.cpp (bursts, "Fire", reloads, guns, hits, slow-downs and kill rewards).
+class EnemyAI : public Entity, public NetStreamObserver {
+public:
+    static constexpr int kBoss = 101;
+    static constexpr int kSniper = 7;
+    static constexpr Vector3 kPoolPosition{0, -6, 0};
+
+    int teamID = 10;
+    int16_t HP = 0, HPOnSpawn = 0;
+    Vector2 networkPosition{};
+    float speed = 0;
+    Vector2 offsetForTargetPos{};
+    float offsetForOnTargetFlip = 0.45f;
+    float multipleSpeed = 1;
+    float multipleSpeedBuff = 1;
+    bool isReadyForSpawn = true;
+    bool isTarget = false;
+    bool isCanAtack = false;
+    bool isAtack = false;
+    bool isMovingInCurVector = false;
+    bool armor = false;
+    bool isBoss = false;
+    bool isPlayerAI = false;
+    int verMob = 0;
+    std::string isFriendKey;
+    int complexity = 0;
+    uint8_t setVerMob = 0, setTeamId = 0, setBotGun = 0;
+    float delayForSpawn = 0;
+    float searchDistance = 0;
+    float attackRange = 0;
+    float curDist = 0;
+    int layerMaskOnWall = 8192;
+    int botGun = 0;
+    int16_t verticalStick = 0;
+    std::vector<GameObject*> guns;  // gun objects, index id - 1
+    std::vector<Animator*> gunsAnime;
+    const std::vector<Weapon>* gunsData = nullptr;
+    int16_t curAmmo = 0, maxAmmoPerMagazine = 0;
+    Vector3 direction{};
+    float x = 1;
+    Ref<GameObject> targetTransform;
+    Ref<Entity> targetEntity;
+    float multipleSpeedToShoot = 0.5f;
+    CoroutineHandle waitBeforeAttack, waitAfterAttack, bulletAtackInst, slowingOnHit, slowingOnBuff;
+    float bluntOnSpawn = 0;
+    int64_t lastFlipFrame = -1;
+    bool forceStop = false;
+
+    // Presentation parts (any may be missing).
+    Ref<GameObject> weapons, punch, shield, shielderStick, FlashPos, animatorPortal, headTriggerWolfs, headTriggerBots;
+    Ref<Animator> animator;
+    Ref<ParticleSystem> freezeEffect, explosionPS;
+    Ref<AudioSource> WeaponsAS, CharacterAS;
+    std::vector<std::string> gunsFire, gunsRecharge, hits{"Hit", "HitPunch"};
+    std::vector<Vector2> gunPoints, gunShellPoints;  // in the gun pivot's space, index id - 1
+    std::vector<ParticleSystem*> BulletShellPS;       // index bullet kind - 1
+    std::vector<GameObject*> playerEffects;
+    Ref<GameObject> nicknameTxt;  // the label this enemy holds, if any
+    BoxCollider2D* coll = nullptr;
+    EnemyAtack* AtackScript = nullptr;
+
+    int TeamID() const override { return teamID; }
+    // Also picks the " Friend" states when the new team is the local soldier's.
+    void setTeamID(int value) override;
+    bool Armored() const override { return armor; }
+    bool SmallBody() const override { return verMob > 0 && verMob <= 5; }
+    bool Stop() const { return stop_; }
+    void setStop(bool value) { stop_ = value; }
+    // A shield is raised (kinds 4 and 5).
+    bool shieldShown() const;
+    // The kind's numbers this enemy spawned with, or nullptr before its first spawn.
+    const EnemyKind* kindRow() const { return kind_; }
+
+    // "Spawn": out of the pool, as `kind` on `team` at (x, y).
+    void Spawn(uint8_t kind, float spawnX, float spawnY, uint8_t team);
+    // Asks every peer to turn; unforced requests within 5 frames of the last one are dropped.
+    void Flip(bool newFacingRight, bool forceFlip);
+    void Flip() { Flip(!facingRight, false); }
+    // "Flip_RPC"
+    void Flip_RPC(bool newFacingRight);
+    void RemoveTarget();
+    void setTarget(Entity* e);
+    bool CheckPath() const;
+    void SetDirection(Vector3 pos);
+    void SetActiveWeapons(int gun);
+    void WaitBeforeAttack();
+    void WaitAfterAttack();
+    // "WaitBeforeAttack_rpc"
+    void WaitBeforeAttack_rpc();
+    // "EnemyEndAttackRPC"
+    void EnemyEndAttackRPC();
+    // "Dead"
+    void Dead();
+
+    // Gunfire, hits and rewards (EnemyAI_Gunfire.cpp).
+    Routine BulletAtack(uint8_t bulletSpeed, float fireRate, float accuracy, int16_t bulletDamage, uint8_t typeBullet);
+    // "Fire"
+    void Fire(Vector3 position, float directionX, float directionY, bool isCritical, bool facingRight,
+              const NetMessageInfo& info);
+    Routine ReloadWeapon();
+    // "reloadWeaponRPC"
+    void reloadWeaponRPC();
+    // "SwitchGun"
+    void SwitchGun(uint8_t itemID);
+    // Tells every peer (stored in place of the last one) that the enemy now holds `gun`.
+    void sendSwitchGun(int gun);
+    // "Hit"
+    void Hit(int16_t damage, std::string NicknameOfOwnerHit, uint8_t IDofAtack, bool isCritical);
+    Routine SlowingOnHit(float minus);
+    Routine SlowingOnBuff(float minus);
+
+    // The master client decides for the room's enemies; outside a room this device does.
+    bool decides() const;
+    // The match is in single play (no manager: not).
+    bool singleplay() const;
+    // Tutorial easing applies on this device: enemies are eased, their bullets do half damage, no boss comes.
+    static bool tutorialEasing(App& app);
+    bool eased() const { return tutorialEasing(app()); }
+    // World position of the muzzle of gun `gun`.
+    Vector3 muzzle(int gun) const;
+    GameObject* target() const { return targetTransform.get(); }
+
+    void OnSerializeNetworkView(NetStream& stream, const NetMessageInfo& info) override;
+    void Deserialize(const FieldReader& f) override;
+
+protected:
+    void Awake() override;
+    void Start() override;
+    void Update() override;
+    void FixedUpdate() override;
+
+private:
+    void bindCalls();
+    void deserializeGunfire(const FieldReader& f);
+    void applyKind(const EnemyKind& k);
+    void rollShield();
+    void growWithPlayTime();
+    void takeLabel();
+    void releaseLabel();
+    void chooseGun();
+    void Move(float dt);
+    void NetworkView(float dt);
+    void SearchEntity();
+    void Follow();
+    void aimAndShoot();
+    void commitVertical();
+    void pickVertical();
+    void triggersBeneath();
+    void turnGunPivot();
+    bool qualifies(const Entity* e) const;
+    void playBody(const char* state, int layer = 0);
+    void showShield(bool shown);
+    bool ray(Vector2 from, Vector2 dir, float length, uint32_t mask) const;
+    Routine SpawnWait();
+    Routine WaitBeforeAttackCur();
+    Routine WaitAfterAttackCur();
+    Routine CommitCur(float seconds);
+    Routine DeadCur();
+    Routine HitCoroutine(int16_t damage, std::string attacker, uint8_t IDofAtack, bool isCritical);
+    void die(Entity* attackerEnemy, PlayerData* attackerPlayer, const std::string& attacker, bool isCritical,
+             int16_t damage);
+    void showDamage(int16_t damage, float greenLoss);
+    void showMoney(int burst);
+
+    bool stop_ = false;
+    const EnemyKind* kind_ = nullptr;
+    int64_t commitGeneration_ = 0;
+    CoroutineHandle spawnWait_, commit_, dead_, reload_;
+    bool hasNetworkPosition_ = false;
+    std::string stateName_;  // scratch for composed state names
+    mutable std::vector<RaycastHit2D> hits_;
+};
+
+}  // namespace bw
