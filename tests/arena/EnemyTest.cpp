@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "EnemyRoom.hpp"
+#include "engine/EngineTestSupport.hpp"
 #include "arena/EnemyAtack.hpp"
 #include "arena/EnemyKinds.hpp"
 #include "combat/CharacterControl.hpp"
+#include "platform/audio/AudioClips.hpp"
 #include "platform/physics2d/BoxCollider2D.hpp"
 
 namespace bw::test {
@@ -100,11 +102,11 @@ TEST(Enemy, TheKindsTableRefusesBrokenRows) {
         {R"({"kinds": {}})", "expected an object"},
     };
     for (const Case& c : cases) {
-        App app("kinds");
-        AppScope s(app);
+        auto app = makeApp("kinds");
+        AppScope s(*app);
         auto t = EnemyKinds::Parse(c.json, "test");
         EXPECT_EQ(t.has_value(), c.says == nullptr) << c.json;
-        if (c.says) EXPECT_EQ(app.log().count(c.says), 1u) << c.json;
+        if (c.says) EXPECT_EQ(app->log().count(c.says), 1u) << c.json;
     }
 }
 
@@ -130,6 +132,7 @@ TEST(Enemy, SearchTakesTheFirstFoeInSight) {
         EnemyRoom r(GameMode::PVE);
         r.join("Alpha", 1, c.team);
         r.steady(0);
+        r.seconds(3);  // the soldier's spawn protection
         r.place(0, {-5 + c.dx, -1.5f});
         EnemyAI* e = r.make();
         r.spawn(*e, 1, {-5, -1.5f});
@@ -157,8 +160,9 @@ TEST(Enemy, AGunnerWaitsThenFiresBurstsAndReloads) {
     r.place(1, {-15, -1.5f});
     EnemyAI* e = r.make();
     r.spawn(*e, 6, {-1, -1.5f});
-    r.seconds(1.1);  // the spawn wait
+    r.seconds(3);  // the spawn wait, and the soldiers' spawn protection
     AppScope s(r.app(0));
+    e->RemoveTarget();
     ASSERT_TRUE(r.stepUntil([&] { return e->isTarget; }, 120));
     const double seen = r.app(0).time().time;
     ASSERT_TRUE(r.stepUntil([&] { return e->isCanAtack; }, 60));
@@ -200,29 +204,23 @@ TEST(Enemy, FreezingAndHeavyHits) {
     }
 
     EnemyAI* b = r.make();
-    r.spawn(*b, 3, {0, -1.5f});
+    r.spawn(*b, 6, {0, -1.5f});
     r.seconds(1.2);
-    float x0 = 0;
     {
         AppScope s(r.app(0));
         b->Flip(true, true);
     }
     r.step(2);
-    {
-        AppScope s(r.app(0));
-        x0 = b->transform().position().x;
-    }
     r.hitEnemy(0, *b, 50, "Alpha", 1, true);
     r.step(1);
     AppScope s(r.app(0));
     EXPECT_NEAR(b->multipleSpeed, 1 - (0.6f + 0.0f), 0.05f) << "critical: 0.6 plus damage / 100 (integer)";
-    r.hitEnemy(0, *b, 150, "Alpha", 1, true);
+    r.hitEnemy(0, *b, 120, "Alpha", 1, true);
     r.step(1);
     EXPECT_LT(b->multipleSpeed, 0) << "a heavy hit pushes the enemy back";
     const float before = b->transform().position().x;
     r.step(5);
     EXPECT_LT(b->transform().position().x, before) << "facing right, it walks backwards";
-    (void)x0;
 }
 
 // The master makes an enemy without a target turn on whoever hit it.
@@ -230,8 +228,9 @@ TEST(Enemy, AHitEnemyTurnsOnItsAttacker) {
     EnemyRoom r(GameMode::PVE);
     r.join("Alpha", 1, 0);
     r.join("Bravo", 2, 0);
+    r.seconds(3);
     r.place(0, {-15, -1.5f});
-    r.place(1, {15, -1.5f});
+    r.place(1, {-2, -1.5f});  // within sight, but behind its back
     EnemyAI* e = r.make();
     r.spawn(*e, 6, {0, -1.5f});
     r.seconds(1.2);
