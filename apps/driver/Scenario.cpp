@@ -1,5 +1,7 @@
 #include "driver/Scenario.hpp"
 
+#include "platform/services/RemoteValuesJson.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -67,6 +69,16 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
         if (j.contains("enemies")) {
             if (!j["enemies"].is_boolean()) throw Bad{"enemies", "must be true or false"};
             s.enemies = j["enemies"].get<bool>();
+        }
+        if (j.contains("remote")) {
+            const json& r = j["remote"];
+            if (!r.is_object()) throw Bad{"remote", "must be an object of remote settings"};
+            for (auto it = r.begin(); it != r.end(); ++it)
+                if (!it->is_number() && !it->is_boolean() && !it->is_string())
+                    throw Bad{"remote." + it.key(), "must be a number, true or false, or a text"};
+            auto values = ParseRemoteValues(r.dump(), "remote");
+            if (!values) throw Bad{"remote", "could not be read"};
+            s.remote = std::move(*values);
         }
         if (j.contains("manager")) {
             if (!j["manager"].is_string() || j["manager"].get<std::string>().empty())

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/Math.hpp"
+#include "platform/services/RemoteConfigSource.hpp"
 
 namespace bw::driver {
 
@@ -63,6 +64,9 @@ struct Scenario {
     // The arena's enemy spawners run ("enemies": true): mobs, substitute bots and the boss come in, and the
     // trace lists the enemies each device sees. Off by default, so that a fight among soldiers stays so.
     bool enemies = false;
+    // Remote settings every device is served ("remote": {"Spawn_ExterminatorChance": 1}); the built-in
+    // defaults otherwise.
+    RemoteValues remote;
     int width = 1280, height = 720;  // "window"
     std::vector<ScenarioDevice> devices;
     // Widgets whose visibility and text every trace line reports, by scene path.

@@ -28,6 +28,7 @@
 #include "platform/net/NetClient.hpp"
 #include "platform/net/NetPlayer.hpp"
 #include "platform/net/NetView.hpp"
+#include "platform/services/FixedConfigSource.hpp"
 #include "platform/ui/Joystick.hpp"
 #include "platform/ui/Text.hpp"
 #include "platform/ui/Widgets.hpp"
@@ -78,6 +79,7 @@ bool setUp(const Scenario& sc, driver::DeviceRoom& room) {
         }
         if (!sc.match || !sc.manager.empty()) driver::removeMatchManager(room.device(i));
         if (!sc.enemies) driver::removeEnemies(room.device(i));
+        if (!sc.remote.empty()) serveFixedSettings(room.device(i), sc.remote);
         if (!sc.manager.empty()) {
             AppScope scope(room.device(i));
             if (!room.device(i).scenes().Instantiate(sc.manager, {0, 0, 0})) {

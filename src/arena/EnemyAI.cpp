@@ -61,7 +61,7 @@ float uniform(App& app, float a, float b) { return app.random().Range(a, b); }
 void EnemyAI::Deserialize(const FieldReader& f) {
     BW_READ_FIELDS(f, isPlayerAI, bluntOnSpawn, forceStop, layerMaskOnWall, delayForSpawn, weapons, punch, shield,
                    shielderStick, FlashPos, animatorPortal, headTriggerWolfs, headTriggerBots, animator, freezeEffect,
-                   explosionPS, WeaponsAS, CharacterAS, playerEffects);
+                   explosionPS, WeaponsAS, CharacterAS, playerEffects, kindSprite);
     int v = 0;
     if (f.read("setVerMob", v)) setVerMob = static_cast<uint8_t>(std::clamp(v, 0, 255));
     if (f.read("setTeamId", v)) setTeamId = static_cast<uint8_t>(std::clamp(v, 0, 255));
@@ -280,6 +280,8 @@ void EnemyAI::Spawn(uint8_t kind, float spawnX, float spawnY, uint8_t team) {
     if (GameObject* p = animatorPortal.get())
         if (auto* a = p->GetComponent<Animator>()) a->PlayFromStart("Spawn portal", 0);
     playBody("Idle");
+    if (Animator* a = animator.get())
+        if (auto* sr = a->gameObject().GetComponent<SpriteRenderer>()) sr->sprite = kindSprite + std::to_string(kind);
     if (GameObject* w = weapons.get()) w->SetActive(true);
 }
 

@@ -86,6 +86,7 @@ public:
     std::vector<ParticleSystem*> BulletShellPS;       // index bullet kind - 1
     std::vector<GameObject*> playerEffects;
     Ref<GameObject> nicknameTxt;  // the label this enemy holds, if any
+    std::string kindSprite = "enemy_";  // the body's sprite is this followed by the kind
     BoxCollider2D* coll = nullptr;
     EnemyAtack* AtackScript = nullptr;
 

@@ -10,27 +10,13 @@
 #include "combat/MatchRoom.hpp"
 #include "platform/net/NetClient.hpp"
 #include "platform/net/NetView.hpp"
+#include "platform/services/FixedConfigSource.hpp"
 #include "platform/services/RemoteConfigService.hpp"
 
 namespace bw::test {
 
 // Remote settings as the service would deliver them, for one device.
-inline void serveRemote(App& app, RemoteValues values) {
-    struct Fixed : RemoteConfigSource {
-        RemoteValues values;
-        void Initialize(Done done) override { done({}); }
-        bool IsSignedIn() const override { return true; }
-        void SignInAnonymously(Done done) override { done({}); }
-        void Fetch(const UserAttributes&, const AppAttributes&, Fetched done) override { done(values, {}); }
-    };
-    AppScope s(app);
-    auto source = std::make_unique<Fixed>();
-    source->values = std::move(values);
-    RemoteConfigService& service = RemoteConfigService::Of(app);
-    service.setSource(std::move(source));
-    service.setInternetReachable(true);
-    service.FetchConfigs({}, {});
-}
+inline void serveRemote(App& app, RemoteValues values) { serveFixedSettings(app, std::move(values)); }
 
 // A match of soldiers (MatchRoom) in which the test brings the enemies itself: the arena's own spawners are
 // off unless `spawners` is set. The first device is the master client and makes every room object.
