@@ -1,7 +1,8 @@
 // One frame of a full arena fight: four devices in one room on the in-process network, each with its soldier
 // firing without pause at a row of practice targets, twenty targets on every device, and about a hundred
 // bullets in flight on every device (the soldiers' own and others crossing the arena above their heads).
-// Reports the mean and 99th percentile of one device frame (mean_us, p99_us) and the heap allocations a device
+// BM_CoopFrame... puts twenty real enemies of mixed kinds in the targets' place. Reports the mean and 99th
+// percentile of one device frame (mean_us, p99_us) and the heap allocations a device
 // frame makes (allocs_per_frame).
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "arena/EnemyAI.hpp"
 #include "combat/Bullet.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/PlayerData.hpp"
@@ -62,6 +64,9 @@ constexpr size_t kBullets = 100;
 
 struct Fight : bench::BenchRoom {
     std::vector<bw::CharacterControl*> soldiers;
+    // Real enemies of mixed kinds in place of the practice targets, made by the master client.
+    bool realEnemies = false;
+    std::vector<bw::EnemyAI*> mobs;  // the master's copies
 
     static size_t bulletsOn(bw::App& a) {
         bw::AppScope s(a);
@@ -113,6 +118,18 @@ struct Fight : bench::BenchRoom {
         }
     }
 
+    // Nobody dies during the measurement: soldiers and enemies get their health back on every device.
+    void keepAlive() {
+        for (size_t d = 0; d < apps.size(); ++d) {
+            bw::AppScope s(*apps[d]);
+            for (size_t i = 0; i < soldiers.size(); ++i)
+                if (bw::CharacterControl* c = soldierOn(i, d)) c->setHP(20000);
+            for (bw::EnemyAI* m : mobs)
+                if (bw::NetView* v = bw::NetClient::of(*apps[d]).findView(m->pView->ViewID()))
+                    v->gameObject().GetComponent<bw::EnemyAI>()->HP = 20000;
+        }
+    }
+
     bw::CharacterControl* soldierOn(size_t i, size_t d) {
         bw::NetView* v = bw::NetClient::of(*apps[d]).findView(soldiers[i]->pView->ViewID());
         return v ? v->gameObject().GetComponent<bw::CharacterControl>() : nullptr;
@@ -146,7 +163,7 @@ struct Fight : bench::BenchRoom {
             cc->transform().setPosition({startX[i], laneY[i], 0});
             cc->playerData->SwitchGun(7, true, -1);
             cc->activeMaxAmmo() = -1;  // shots spend nothing: the fight goes on
-            for (int t = 0; t < kTargets; ++t) {
+            for (int t = 0; t < kTargets && !realEnemies; ++t) {
                 size_t lane = static_cast<size_t>(t) % kDevices;
                 float x = startX[lane] + 3.0f + static_cast<float>(t / kDevices) * 1.2f;
                 a.scenes().Instantiate("Target", {x, laneY[lane] - 0.35f, 0});
@@ -155,7 +172,25 @@ struct Fight : bench::BenchRoom {
             if (!stick) return false;
             stick->GetComponent<bw::Joystick>()->press({1, 0});
         }
+        if (realEnemies) {
+            bw::AppScope s(*apps[0]);
+            constexpr int kKinds[] = {1, 2, 3, 4, 5, 6, 7};
+            for (int t = 0; t < kTargets; ++t) {
+                bw::GameObject* g = bw::NetClient::of(*apps[0]).InstantiateRoomObject("Mob", bw::EnemyAI::kPoolPosition);
+                if (!g) return false;
+                mobs.push_back(g->GetComponent<bw::EnemyAI>());
+            }
+            for (int i = 0; i < 10; ++i) step();
+            for (int t = 0; t < kTargets; ++t) {
+                size_t lane = static_cast<size_t>(t) % kDevices;
+                float x = startX[lane] + 2.0f + static_cast<float>(t / kDevices) * 1.1f;
+                mobs[static_cast<size_t>(t)]->pView->RPC("Spawn", bw::RpcTarget::AllStored,
+                                                        static_cast<uint8_t>(kKinds[t % 7]), x, laneY[lane],
+                                                        uint8_t{10});
+            }
+        }
         for (int i = 0; i < 60; ++i) step();
+        keepAlive();
         for (size_t d = 0; d < apps.size(); ++d) topUp(d);
         for (int i = 0; i < 60; ++i) step();
         for (size_t d = 0; d < apps.size(); ++d) {
@@ -167,8 +202,10 @@ struct Fight : bench::BenchRoom {
     }
 };
 
-void BM_CombatFrameFourSoldiersHundredBullets(benchmark::State& state) {
+void runFight(benchmark::State& state, bool realEnemies) {
     Fight fight;
+    fight.realEnemies = realEnemies;
+    fight.enemies = false;  // the arena's spawners stay off: the fight brings its own
     if (!fight.build()) {
         state.SkipWithError("the fight could not be set up");
         return;
@@ -189,6 +226,7 @@ void BM_CombatFrameFourSoldiersHundredBullets(benchmark::State& state) {
                 ++samples;
                 fight.topUp(d);
             }
+            fight.keepAlive();
             state.ResumeTiming();
         }
     }
@@ -205,6 +243,10 @@ void BM_CombatFrameFourSoldiersHundredBullets(benchmark::State& state) {
         state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(micros.size());
     }
 }
+void BM_CombatFrameFourSoldiersHundredBullets(benchmark::State& state) { runFight(state, false); }
+// The co-op arena: the same with twenty live enemies of kinds 1 to 7 (AI, bursts, melee probes).
+void BM_CoopFrameFourSoldiersTwentyEnemies(benchmark::State& state) { runFight(state, true); }
 BENCHMARK(BM_CombatFrameFourSoldiersHundredBullets)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CoopFrameFourSoldiersTwentyEnemies)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

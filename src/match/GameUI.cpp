@@ -1,7 +1,9 @@
 #include "match/GameUI.hpp"
 
+#include "arena/ArenaEvents.hpp"
 #include "combat/MatchState.hpp"
 #include "core/LangSystem.hpp"
+#include "platform/engine/Events.hpp"
 #include "platform/engine/FieldReader.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Log.hpp"
@@ -14,7 +16,10 @@ void GameUI::Deserialize(const FieldReader& f) {
     BW_READ_FIELDS(f, dificultTxt, dificultStateTxt, dificultProgressBar, dificultAnime, dificultyStateAnime);
 }
 
-void GameUI::Awake() { SceneSingleton<GameUI>::bindInstance(app(), *this, this); }
+void GameUI::Awake() {
+    SceneSingleton<GameUI>::bindInstance(app(), *this, this);
+    onStage_ = events<DifficultyChanged>(app()).subscribe([this](const DifficultyChanged& e) { UpdateDificulty(e.stage); });
+}
 
 void GameUI::OnDestroy() { SceneSingleton<GameUI>::unbindInstance(app(), this); }
 

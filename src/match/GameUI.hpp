@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/engine/Component.hpp"
+#include "platform/engine/Events.hpp"
 #include "platform/engine/Object.hpp"
 #include "platform/engine/SceneSingleton.hpp"
 #include "platform/ui/Image.hpp"
@@ -30,6 +31,9 @@ protected:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
+
+private:
+    Subscription onStage_;  // the spawner's stage changes
 };
 
 }  // namespace bw
