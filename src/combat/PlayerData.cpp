@@ -205,6 +205,9 @@ void PlayerData::setMoney(int value) {
         // Stored, so that a late joiner ranks this player by what it has now.
         NetClient::of(app()).RemoveStoredCalls(*pView, kUpdateMoneyCall);
         pView->RPC(kUpdateMoneyCall, RpcTarget::AllStored, v);
+    } else {
+        // No "UpdateMoney" comes back to move the ranking.
+        raiseEvent(RankingChanged{true});
     }
     raiseEvent(MoneyChanged{this, v});
 }
@@ -224,6 +227,7 @@ void PlayerData::addToMatchList() {
         if (id != 0 && p && p->pView && p->pView->ViewID() == id) return;
     }
     gm->players.push_back(this);
+    raiseEvent(RankingChanged{false});
 }
 
 void PlayerData::UpdatePlayerData(std::string nick, uint8_t character, int16_t bonusHP, float speed, bool armor,

@@ -19,9 +19,21 @@ void GameUI::Deserialize(const FieldReader& f) {
 void GameUI::Awake() {
     SceneSingleton<GameUI>::bindInstance(app(), *this, this);
     onStage_ = events<DifficultyChanged>(app()).subscribe([this](const DifficultyChanged& e) { UpdateDificulty(e.stage); });
+    langListener_ = LangSystem::LangLoaded().AddListener([this] { updLang(); });
 }
 
-void GameUI::OnDestroy() { SceneSingleton<GameUI>::unbindInstance(app(), this); }
+void GameUI::OnDestroy() {
+    LangSystem::LangLoaded().RemoveListener(langListener_);
+    SceneSingleton<GameUI>::unbindInstance(app(), this);
+}
+
+void GameUI::updLang() {
+    if (Text* t = dificultTxt.get()) t->text = LangSystem::lng().dificult + ":";
+    if (lastDificult < 0) return;
+    const auto& states = LangSystem::lng().dificultStates;
+    if (static_cast<size_t>(lastDificult) < states.size())
+        if (Text* t = dificultStateTxt.get()) t->text = StateText(states[static_cast<size_t>(lastDificult)], lastDificult);
+}
 
 void GameUI::Start() {
     MatchState* m = MatchState::inst();
@@ -29,7 +41,7 @@ void GameUI::Start() {
         gameObject().SetActive(false);
         return;
     }
-    if (Text* t = dificultTxt.get()) t->text = LangSystem::lng().dificult + ":";
+    updLang();
 }
 
 std::string GameUI::StateText(const std::string& name, int d) {

@@ -22,6 +22,8 @@ public:
     Ref<WidgetAnimation> dificultAnime, dificultyStateAnime;
 
     void UpdateDificulty(int dificult);
+    // The caption and the state line in the language shown; refilled whenever a language is loaded.
+    void updLang();
     // The state line for difficulty `d`: its name, a line break and d + 1 marks, a size larger.
     static std::string StateText(const std::string& name, int d);
 
@@ -34,6 +36,7 @@ protected:
 
 private:
     Subscription onStage_;  // the spawner's stage changes
+    int langListener_ = -1;
 };
 
 }  // namespace bw
