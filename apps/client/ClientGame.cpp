@@ -20,6 +20,7 @@
 #include "combat/Entity.hpp"
 #include "content/GameComponents.hpp"
 #include "core/LangSystem.hpp"
+#include "lobby/SinglePlay.hpp"
 #include "match/GameManager.hpp"
 #include "platform/audio/AudioClips.hpp"
 #include "platform/audio/AudioMixer.hpp"
@@ -152,7 +153,17 @@ bool ClientGame::start(const Options& o) {
         // The menu applies the stored volumes at start-up; the desktop starts in an arena.
         AudioSystem::ApplyStoredVolumes(*app_);
     }
-    PracticeMatch::prepare(*app_);
+    bool practice = false;
+    {
+        AppScope scope(*app_);
+        // An arena whose match manager runs the match gets the single-play room it waits for; an arena with
+        // the bare manager keeps the practice set-up.
+        if (GameManager* gm = GameManager::inst()) {
+            if (!gm->playerPrefabName.empty()) SinglePlay::begin(*app_, "");
+            else practice = true;
+        }
+    }
+    if (practice) PracticeMatch::prepare(*app_);
     if (o.widgetDemo) WidgetDemo::show(*app_);
     hud_ = std::make_unique<ClientHud>(*app_);
     drawHook_ = app_->addHook(FramePhase::Draw, [this] { render(); });
@@ -272,6 +283,12 @@ void ClientGame::prepareInput() {
     vb.pressed = f->pressed;
     vb.fireHeld = f->fireHeld;
     if (f->wasPressed(InputAction::Fullscreen)) toggleFullscreen();
+    if (f->wasPressed(InputAction::Pause)) {
+        // The key does what a finger on the interface would: open the pause menu, or go back from it.
+        constexpr std::string_view kBack = "Canvas/PauseMenu/BackBtn", kPause = "Canvas/PauseBtn";
+        if (widgetShown(*app_, kBack)) pressWidget(*app_, kBack);
+        else if (widgetShown(*app_, kPause)) pressWidget(*app_, kPause);
+    }
 }
 
 void ClientGame::drawMarkers(DrawList& out, Vector2 screen) {
@@ -310,10 +327,12 @@ void ClientGame::drawHud(DrawList& out, Vector2 screen) {
     if (!opt_.showHelp) return;
     float s = SceneDrawer::canvasScale(screen);
     float px = std::max(11.0f, 15.0f * s);
-    out.rect({0, 0}, {screen.x, px * 1.9f}, Rgba8{10, 12, 18, 150});
-    out.text("Practice  -  WASD/arrows move  -  mouse aims, click fires  -  R reload  -  F swap  -  E take  -  "
-             "Space skill  -  F11 fullscreen",
-             {px * 0.8f, px * 0.95f}, px, Rgba8{235, 238, 245, 255});
+    // Along the bottom edge: the top of the screen is the interface's (pause button, health, clock).
+    float top = screen.y - px * 1.9f;
+    out.rect({0, top}, {screen.x, screen.y}, Rgba8{10, 12, 18, 150});
+    out.text("WASD/arrows move  -  mouse aims, click fires  -  R reload  -  F swap  -  E take  -  Space skill  -  "
+             "Esc pause  -  F11 fullscreen",
+             {px * 0.8f, top + px * 0.95f}, px, Rgba8{235, 238, 245, 255});
 }
 
 void ClientGame::playSounds() {

@@ -32,7 +32,7 @@ class SdlRenderer;
 class ClientGame {
 public:
     struct Options {
-        std::string scene = "Game map_0";
+        std::string scene = "Offline_0";
         int width = 1280, height = 720;
         bool fullscreen = false;
         bool softwareRenderer = false;

@@ -4,6 +4,7 @@
 
 #include "combat/CharacterControl.hpp"
 #include "match/GameManager.hpp"
+#include "match/MatchInterface.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/render/SceneDrawer.hpp"
@@ -27,6 +28,7 @@ CharacterControl* localSoldier(GameManager* gm) {
 
 void ClientHud::layout(Vector2 screen, bool advancedControl) {
     advanced_ = advancedControl;
+    canvas_ = MatchInterface::inst() != nullptr;
     GameManager* gm = GameManager::inst();
     float s = SceneDrawer::canvasScale(screen);
     auto place = [&](ButtonKind k, Vector2 canvas, float r, const char* label, const char* key, bool shown) {
@@ -38,7 +40,7 @@ void ClientHud::layout(Vector2 screen, bool advancedControl) {
         b.key = key;
     };
     bool drawReload = false, drawContext = false, drawTake = false;
-    if (gm) {
+    if (gm && !canvas_) {
         shownOrAbsent(gm->reloadWeaponBtn, drawReload);
         shownOrAbsent(gm->veryFuncBtn, drawContext);
         shownOrAbsent(gm->takeWeaponBtn, drawTake);
@@ -48,7 +50,7 @@ void ClientHud::layout(Vector2 screen, bool advancedControl) {
     place(ButtonKind::Reload, {905, 405}, 42, "Reload", "R", drawReload);
     place(ButtonKind::Context, {1185, 330}, 42, contextLabel, "F", drawContext);
     place(ButtonKind::TakeWeapon, {1020, 330}, 42, "Take", "E", drawTake);
-    place(ButtonKind::Skill, {1210, 420}, 38, "Skill", "Space", gm && !advancedControl && localSoldier(gm));
+    place(ButtonKind::Skill, {1210, 420}, 38, "Skill", "Space", gm && !canvas_ && !advancedControl && localSoldier(gm));
 }
 
 int ClientHud::at(Vector2 p) const {
@@ -101,6 +103,7 @@ void ClientHud::handle(const InputFrame& f) {
 }
 
 void ClientHud::draw(DrawList& out, Vector2 screen) const {
+    if (canvas_) return;
     GameManager* gm = GameManager::inst();
     float s = SceneDrawer::canvasScale(screen);
     if (gm) {

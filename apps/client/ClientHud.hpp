@@ -14,7 +14,8 @@ class App;
 
 // The arena's interface read-outs and buttons as the desktop draws them: health bar, ammunition, and the
 // reload, context, take-weapon and skill buttons, shown when the match manager shows them. Keys and clicks
-// press the same buttons.
+// press the same buttons. An arena with its own interface canvas draws all of that itself; then only the keys
+// are left here.
 class ClientHud {
 public:
     enum class ButtonKind : uint8_t { Reload, Context, TakeWeapon, Skill, Count };
@@ -43,6 +44,7 @@ private:
     std::array<Button, static_cast<size_t>(ButtonKind::Count)> buttons_{};
     std::unordered_map<int64_t, int> downOn_;  // pointer -> button it went down on
     bool advanced_ = true;
+    bool canvas_ = false;  // the arena's interface canvas shows the read-outs and buttons
 };
 
 }  // namespace bw

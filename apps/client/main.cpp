@@ -1,4 +1,4 @@
-// brasswick: the desktop client. With no arguments it opens the offline practice match in "Game map_0".
+// brasswick: the desktop client. With no arguments it plays single play in the survival arena "Offline_0".
 #include <cstdio>
 #include <string>
 
@@ -12,7 +12,7 @@
 
 int main(int argc, char** argv) {
     CLI::App cli{"brasswick: the Brasswick desktop client"};
-    std::string scene = "Game map_0", scenarioFile, screenshot, settingsFile;
+    std::string scene = "Offline_0", scenarioFile, screenshot, settingsFile;
     int frames = 0, frameTimes = 0, width = 0, height = 0;
     uint32_t seed = 0;
     bool software = false, fullscreen = false, simple = false, noHelp = false, quiet = false, widgetDemo = false;

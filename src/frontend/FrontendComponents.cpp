@@ -1,5 +1,6 @@
 #include "frontend/FrontendComponents.hpp"
 
+#include "frontend/SinglePlayButton.hpp"
 #include "frontend/TextMainMenu.hpp"
 #include "platform/engine/ComponentRegistry.hpp"
 
@@ -7,6 +8,7 @@ namespace bw {
 
 void registerFrontendComponents(ComponentRegistry& r) {
     r.add<TextMainMenu>("TextMainMenu");
+    r.add<SinglePlayButton>("SinglePlayButton");
 }
 
 }  // namespace bw

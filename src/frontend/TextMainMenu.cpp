@@ -39,6 +39,7 @@ constexpr PlainLabel kPlainLabels[] = {
     {"skillsHeader", &lang::skillsHeader},
     {"youCanChangeName", &lang::youCanChangeName},
     {"start", &lang::start},
+    {"campaign", &lang::campaign},
     {"enableInternetPlz", &lang::enableInternetPlz},
     {"authors", &lang::authors},
     {"gameMode", &lang::gameMode},
