@@ -25,4 +25,19 @@ void removeEnemies(App& app) {
     app.scenes().processEndOfFrame();
 }
 
+bool useMatchManager(App& app, const std::string& prefab) {
+    removeMatchManager(app);
+    AppScope scope(app);
+    if (!app.scenes().Instantiate(prefab, {0, 0, 0})) return false;
+    // A room that moves on together loads the next arena with its own manager; it gets the same one.
+    App* a = &app;
+    app.scenes().addSceneLoadedListener([a, prefab](const std::string& name, int) {
+        if (name.rfind("Game map_", 0) != 0) return;
+        removeMatchManager(*a);
+        AppScope s(*a);
+        a->scenes().Instantiate(prefab, {0, 0, 0});
+    });
+    return true;
+}
+
 }  // namespace bw::driver

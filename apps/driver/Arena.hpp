@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace bw {
 class App;
 }
@@ -14,5 +16,9 @@ void removeMatchManager(App& app);
 // Arena scenes carry their enemy spawners. A run without enemies (the simulator's default, and every test
 // that fights among soldiers alone) turns them off before their first frame: no pool, no boss.
 void removeEnemies(App& app);
+
+// The match manager prefab `prefab` in place of the scene's, now and in every arena the device loads later
+// (a room that plays on moves to the next arena together). False when the prefab could not be made.
+bool useMatchManager(App& app, const std::string& prefab);
 
 }  // namespace bw::driver

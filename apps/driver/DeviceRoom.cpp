@@ -23,6 +23,8 @@ App& DeviceRoom::addDevice(std::string name) {
     cfg.echoLog = options_.echoLog;
     cfg.assetsDir = options_.assetsDir;
     cfg.registerComponents = options_.registerComponents;
+    cfg.dataDir = options_.dataDir;
+    cfg.profile = name;
     if (options_.seed) cfg.seed = *options_.seed + static_cast<uint32_t>(apps_.size());
     apps_.push_back(std::make_unique<App>(cfg));
     joins_.emplace_back();

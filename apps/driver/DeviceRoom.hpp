@@ -24,6 +24,7 @@ struct DeviceRoomOptions {
     bool syncScene = false;           // every client follows the master client's level loads
     std::optional<uint32_t> seed;     // device i seeds its generator with seed + i; unset keeps the App's default
     std::string userIdPrefix;         // when set, a device's user id is this prefix and its name
+    std::filesystem::path dataDir;    // when set, device "Name" keeps its store in dataDir/Name.prefs.sqlite
 };
 
 // A room of devices: N Apps on one in-process network, stepped in lockstep, the one way tests, benchmarks and

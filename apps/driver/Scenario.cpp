@@ -3,6 +3,8 @@
 #include "platform/services/RemoteValuesJson.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -40,6 +42,22 @@ double number(const json& j, const char* key, double def, const std::string& whe
     double d = v.get<double>();
     if (!(d >= lo && d <= hi)) throw Bad{where + "." + key, fmt::format("must be between {} and {}", lo, hi)};
     return d;
+}
+
+// A UTC date and time "YYYY-MM-DDTHH:MM:SSZ", as seconds since 1970.
+int64_t utcClock(const json& j, const std::string& where) {
+    if (!j.is_string()) throw Bad{where, "must be a UTC time \"YYYY-MM-DDTHH:MM:SSZ\""};
+    const std::string t = j.get<std::string>();
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    char z = 0;
+    if (t.size() != 20 || std::sscanf(t.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &sec, &z) != 7 ||
+        z != 'Z')
+        throw Bad{where, "must be a UTC time \"YYYY-MM-DDTHH:MM:SSZ\""};
+    using namespace std::chrono;
+    year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (y < 2000 || y > 2200 || !date.ok() || h > 23 || mi > 59 || sec > 59)
+        throw Bad{where, "must be a real date from 2000 to 2200"};
+    return duration_cast<seconds>(sys_days{date}.time_since_epoch()).count() + h * 3600 + mi * 60 + sec;
 }
 
 }  // namespace
@@ -92,6 +110,7 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
             s.width = static_cast<int>(w.x);
             s.height = static_cast<int>(w.y);
         }
+        if (j.contains("clock")) s.clock = utcClock(j["clock"], "clock");
         if (j.contains("watch")) {
             const json& w = j["watch"];
             if (!w.is_array() || w.size() > kMaxWatched)
@@ -141,6 +160,8 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
                 }
                 dev.tutorialStep = static_cast<int>(number(sv, "tutorialStep", -1, w + ".save", 0, 10));
                 dev.folderAmmo = static_cast<int>(number(sv, "folderAmmo", -1, w + ".save", 0, 1));
+                dev.rang = static_cast<int64_t>(number(sv, "rang", -1, w + ".save", 0, 1e9));
+                dev.money = static_cast<int64_t>(number(sv, "money", -1, w + ".save", 0, 1e9));
             }
             if (d.contains("drop")) {
                 const json& dr = d["drop"];
@@ -150,6 +171,7 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
                 dev.dropSeconds = number(dr, "seconds", 0, w + ".drop", 0, 600);
             }
             dev.leaveAt = number(d, "leaveAt", -1, w, 0, 3600);
+            if (d.contains("clock")) dev.clock = utcClock(d["clock"], w + ".clock");
             if (d.contains("spawn")) {
                 dev.spawn = vec2(d["spawn"], w + ".spawn");
                 if (!netPositionOk(dev.spawn.x, dev.spawn.y))

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,11 @@ struct ScenarioDevice {
     std::vector<int> upgrades;
     int tutorialStep = -1;
     int folderAmmo = -1;
+    int64_t rang = -1;   // experience; a player with some draws the day's quests when the device starts
+    int64_t money = -1;
+    // The device's UTC clock at the start ("clock": "YYYY-MM-DDTHH:MM:SSZ", seconds since 1970); unset, the
+    // scenario's.
+    std::optional<int64_t> clock;
     // Off the network from `dropAt` for `dropSeconds` ("drop": {"at", "seconds"}); -1 never.
     double dropAt = -1;
     double dropSeconds = 0;
@@ -69,6 +75,9 @@ struct Scenario {
     RemoteValues remote;
     int width = 1280, height = 720;  // "window"
     std::vector<ScenarioDevice> devices;
+    // The devices' UTC clock at the start ("clock"), seconds since 1970: quests and the win-in-a-row window
+    // run on it. 2026-01-01T12:00:00Z unless given.
+    int64_t clock = 1767268800;
     // Widgets whose visibility and text every trace line reports, by scene path.
     std::vector<std::string> watch;
 };

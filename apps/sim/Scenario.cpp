@@ -1,6 +1,10 @@
 #include "Scenario.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <functional>
+#include <type_traits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +21,9 @@
 #include "driver/Arena.hpp"
 #include "driver/DeviceRoom.hpp"
 #include "driver/JsonWriter.hpp"
+#include "core/GameData.hpp"
 #include "match/GameManager.hpp"
+#include "match/PlayNextSystem.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
@@ -32,6 +38,11 @@
 #include "platform/ui/Joystick.hpp"
 #include "platform/ui/Text.hpp"
 #include "platform/ui/Widgets.hpp"
+#include "platform/engine/Random.hpp"
+#include "platform/services/DeviceClock.hpp"
+#include "progression/DailyQuests.hpp"
+#include "progression/SaveRules.hpp"
+#include "progression/SaveSerialization.hpp"
 #include "progression/SaveSystem.hpp"
 
 namespace bw::sim {
@@ -57,15 +68,30 @@ bool matchFlow(App& app) {
     return gm && !gm->playerPrefabName.empty();
 }
 
-// The save fields a device starts with.
-void presetSave(const ScenarioDevice& d, App& app) {
+// The save record a device starts with: with a full match its stored one, or a new player's (drawn from a
+// generator of its own, so the run's shared stream stays as it was), then the scenario's fields. The device's
+// clock is set first; a player with experience draws the day's quests, as the main menu would.
+void presetSave(const Scenario& sc, const ScenarioDevice& d, App& app) {
     AppScope scope(app);
+    DeviceClock::set(app, std::chrono::system_clock::from_time_t(static_cast<std::time_t>(d.clock.value_or(sc.clock))));
     SaveData& sv = SaveSystem::sv();
+    if (!sc.manager.empty()) {
+        if (auto stored = SaveSerialization::ReadFrom(app.prefs())) {
+            sv = SaveData(*stored);
+        } else {
+            Random names(static_cast<uint32_t>(std::hash<std::string>{}(d.nickname)));
+            sv = SaveRules::NewPlayer(DeviceClock::toTicks(DeviceClock::now(app)), names);
+            sv.name = d.nickname;
+        }
+    }
+    if (d.rang >= 0) sv.rang = d.rang;
+    if (d.money >= 0) sv.money = d.money;
     sv.character = d.character;
     sv.advancedControl = d.advancedControl;
     if (d.hasUpgrades) sv.availableSkills = d.upgrades;
     if (d.folderAmmo >= 0) sv.folderAmmo = static_cast<int16_t>(d.folderAmmo);
     if (d.tutorialStep >= 0) app.prefs().SetInt("GameplayTutorial", d.tutorialStep);
+    if (!sc.manager.empty() && sv.rang > 0) DailyQuests::Generate(sv, app.prefs(), GameData::GetNetworkTime());
 }
 
 // Set-up: every device on the network with the scene loaded. Without a match the scene's match manager goes,
@@ -77,17 +103,21 @@ bool setUp(const Scenario& sc, driver::DeviceRoom& room) {
             std::fprintf(stderr, "brasswick-sim: scene '%s' could not be loaded\n", sc.scene.c_str());
             return false;
         }
-        if (!sc.match || !sc.manager.empty()) driver::removeMatchManager(room.device(i));
-        if (!sc.enemies) driver::removeEnemies(room.device(i));
-        if (!sc.remote.empty()) serveFixedSettings(room.device(i), sc.remote);
-        if (!sc.manager.empty()) {
-            AppScope scope(room.device(i));
-            if (!room.device(i).scenes().Instantiate(sc.manager, {0, 0, 0})) {
-                std::fprintf(stderr, "brasswick-sim: match manager '%s' could not be made\n", sc.manager.c_str());
-                return false;
-            }
+        if (!sc.match && sc.manager.empty()) driver::removeMatchManager(room.device(i));
+        if (!sc.enemies) {
+            driver::removeEnemies(room.device(i));
+            // The next arena of a room that plays on comes without them too.
+            App* a = &room.device(i);
+            a->scenes().addSceneLoadedListener([a](const std::string& name, int) {
+                if (name.rfind("Game map_", 0) == 0) driver::removeEnemies(*a);
+            });
         }
-        presetSave(sc.devices[i], room.device(i));
+        if (!sc.remote.empty()) serveFixedSettings(room.device(i), sc.remote);
+        if (!sc.manager.empty() && !driver::useMatchManager(room.device(i), sc.manager)) {
+            std::fprintf(stderr, "brasswick-sim: match manager '%s' could not be made\n", sc.manager.c_str());
+            return false;
+        }
+        presetSave(sc, sc.devices[i], room.device(i));
     }
     RoomOptions o;
     o.MaxPlayers = 4;
@@ -156,6 +186,11 @@ void matchScript(Device& d, driver::DeviceRoom& room, size_t i, double t) {
     GameManager* gm = GameManager::inst();
     if (!gm || gm->playerPrefabName.empty()) return;
     if (!d.soldier && gm->matchStarted && gm->myCharacterControl) d.soldier = &gm->myCharacterControl->gameObject();
+    // A room that played on is in a new arena, with new sticks.
+    if (!d.left)
+        if (GameObject* g = GameObject::Find("Canvas/Left Joystick")) d.left = g->GetComponent<Joystick>();
+    if (!d.right)
+        if (GameObject* g = GameObject::Find("Canvas/Right Joystick")) d.right = g->GetComponent<Joystick>();
     if (!d.dropped && d.spec->dropAt >= 0 && t >= d.spec->dropAt) {
         d.dropped = true;
         d.soldier = nullptr;  // the rejoin brings it back as a new object
@@ -245,6 +280,7 @@ public:
         if (enemies_) enemies(w, ev, seen);
         if (matchFlow(app)) {
             match(w);
+            afterMatch(ev, seen, app);
             for (const Hit& h : seen.hits) {
                 ev.beginObject().key("event").value("hit").key("victim").value(h.victim).key("attacker").value(h.attacker);
                 ev.key("damage").value(h.damage).key("kind").value(h.kind).key("critical").value(h.critical).endObject();
@@ -287,6 +323,11 @@ private:
     };
     struct Seen {
         std::vector<Hit> hits;  // this frame's, as this device's copies took them
+        std::string scene;                  // the arena last seen
+        Ref<GameManager> manager;           // the match last seen, and whether its end was reported
+        bool endReported = false;
+        SaveData before;                    // the record when that match was first seen
+        int votes = 0;
         Subscription onHit;
         std::vector<EnemyDeath> enemyDeaths;  // this frame's, on this device's copies
         Subscription onEnemyDied;
@@ -296,6 +337,66 @@ private:
         std::vector<std::pair<int, bool>> dead;    // view id -> dead at the last frame, as this device saw it
         int musicPlays = 0;                        // of the music source, as last seen
     };
+
+    // The end of a match as this device banked it (its result, bonuses and the save fields the match changed),
+    // the players' votes to play on, and the next arena once the room moved there.
+    static void afterMatch(driver::JsonWriter& ev, Seen& seen, App& app) {
+        GameManager* gm = GameManager::inst();
+        const std::string& scene = app.scenes().activeSceneName();
+        if (seen.manager.get() != gm) {
+            if (!seen.scene.empty()) ev.beginObject().key("event").value("scene").key("name").value(scene).endObject();
+            seen.manager = gm;
+            seen.endReported = false;
+            seen.before = SaveSystem::sv();
+            seen.votes = 0;
+        }
+        seen.scene = scene;
+        int votes = PlayNextSystem::PlayersReadyCount(app);
+        if (votes != seen.votes) {
+            seen.votes = votes;
+            ev.beginObject().key("event").value("vote").key("ready").value(votes).endObject();
+        }
+        if (seen.endReported || !gm->GameOver) return;
+        seen.endReported = true;
+        const MatchOutcome& o = gm->lastOutcome;
+        ev.beginObject().key("event").value("matchEnd").key("winner").value(o.winner).key("place").value(o.place);
+        if (const auto& r = gm->lastRewards) {
+            ev.key("expGain").value(static_cast<int>(r->expGain)).key("moneyBonus").value(r->moneyBonus);
+            ev.key("expBonus").value(r->expBonus).key("mmrChange").value(r->mmrChange);
+        } else {
+            ev.key("banked").value(false);
+        }
+        ev.key("save").beginObject();
+        const SaveData& a = seen.before;
+        const SaveData& b = SaveSystem::sv();
+        auto num = [&](const char* k, int64_t x, int64_t y) {
+            if (x != y) ev.key(k).value(y);
+        };
+        num("money", a.money, b.money);
+        num("rang", a.rang, b.rang);
+        num("level", a.level, b.level);
+        if (a.btc != b.btc) ev.key("btc").fixed3(b.btc);
+        num("rank", a.rank, b.rank);
+        num("rankingMMR", a.rankingMMR, b.rankingMMR);
+        num("rankingWins", a.rankingWins, b.rankingWins);
+        num("rankingLoses", a.rankingLoses, b.rankingLoses);
+        num("winsInARow", a.winsInARow, b.winsInARow);
+        num("loserInARow", a.loserInARow, b.loserInARow);
+        num("winInARowChallenge_Wins", a.winInARowChallenge_Wins, b.winInARowChallenge_Wins);
+        num("winInARowChallenge_TicksLimit", a.winInARowChallenge_TicksLimit, b.winInARowChallenge_TicksLimit);
+        auto list = [&](const char* k, const auto& x, const auto& y) {
+            if (x == y) return;
+            ev.key(k).beginArray();
+            for (auto v : y) {
+                if constexpr (std::is_floating_point_v<decltype(v)>) ev.fixed3(v);
+                else ev.value(v);
+            }
+            ev.endArray();
+        };
+        list("availableWeaponsInShop", a.availableWeaponsInShop, b.availableWeaponsInShop);
+        list("curAmountsForQuests", a.curAmountsForQuests, b.curAmountsForQuests);
+        ev.endObject().endObject();
+    }
 
     // The game track the device's music has started since the last frame, as an event.
     static void music(driver::JsonWriter& ev, Seen& seen) {
@@ -434,8 +535,9 @@ void summary(const Scenario& sc, driver::DeviceRoom& room, std::FILE* out) {
 
 }  // namespace
 
-int runScenario(const Scenario& sc, bool quiet, std::FILE* out) {
+int runScenario(const Scenario& sc, bool quiet, std::FILE* out, const std::filesystem::path& dataDir) {
     driver::DeviceRoomOptions o;
+    o.dataDir = dataDir;
     o.latency = sc.latency;
     o.seed = sc.seed;
     o.echoLog = !quiet;

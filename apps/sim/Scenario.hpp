@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdio>
+#include <filesystem>
 
 #include "driver/Scenario.hpp"
 
@@ -13,6 +14,7 @@ using driver::loadScenarioFile;
 using driver::parseScenario;
 
 // Runs it and writes one JSON line per frame per device to `out`, then a summary line. Returns an exit code.
-int runScenario(const Scenario& scenario, bool quiet, std::FILE* out);
+// With `dataDir` each device keeps its store (and save record) in dataDir/<nickname>.prefs.sqlite.
+int runScenario(const Scenario& scenario, bool quiet, std::FILE* out, const std::filesystem::path& dataDir = {});
 
 }  // namespace bw::sim

@@ -80,12 +80,14 @@ int main(int argc, char** argv) {
     bool trace = false;
     bool quiet = false;
     std::string scenarioFile;
+    std::string dataDir;
     cli.add_option("--scene", scene, "scene name to load (as in assets/scenes)");
     cli.add_option("--scenario", scenarioFile, "run a JSON scenario of devices in one room (see README)");
     cli.add_option("--frames", frames, "frames to step at 1/60 s")->check(CLI::NonNegativeNumber);
     cli.add_option("--seed", seed, "seed of the shared random generator");
     cli.add_flag("--trace", trace, "print one JSON line per frame");
     cli.add_flag("--quiet", quiet, "do not echo log lines to stderr");
+    cli.add_option("--data", dataDir, "with --scenario: keep each device's store in DIR/<nickname>.prefs.sqlite");
     addMusicCommand(cli);
 #ifdef BW_HAS_SAVE_COMMAND
     addSaveCommand(cli);
@@ -101,7 +103,7 @@ int main(int argc, char** argv) {
             }
             if (cli.count("--seed")) sc.seed = seed;
             if (cli.count("--frames")) sc.frames = frames;
-            return bw::sim::runScenario(sc, quiet, stdout);
+            return bw::sim::runScenario(sc, quiet, stdout, dataDir);
         }
         if (scene.empty()) {
             std::fprintf(stderr, "brasswick-sim: give --scene NAME (see --help)\n");

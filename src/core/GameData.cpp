@@ -1,6 +1,5 @@
 #include "core/GameData.hpp"
 
-
 #include <nlohmann/json.hpp>
 
 #include "core/BanWords.hpp"
@@ -12,6 +11,7 @@
 #include "platform/engine/SceneManager.hpp"
 #include "platform/net/NetClient.hpp"
 #include "platform/prefs/Prefs.hpp"
+#include "platform/services/DeviceClock.hpp"
 
 namespace bw {
 
@@ -69,6 +69,8 @@ const Weapon* GameData::gunOrNull(int id) const {
 }
 
 UtcTime GameData::GetNetworkTime() {
+    // A run with its own date (a scenario, a test) asks no server.
+    if (DeviceClock::isSet(App::current())) return DeviceClock::now(App::current());
     NetworkTimeOptions options;
     if (GameData* gd = inst()) {
         options.host = gd->timeServer;

@@ -29,6 +29,7 @@
 #include "platform/net/NetRoom.hpp"
 #include "platform/net/NetView.hpp"
 #include "platform/prefs/Prefs.hpp"
+#include "platform/services/DeviceClock.hpp"
 #include "platform/ui/Joystick.hpp"
 #include "platform/ui/Text.hpp"
 #include "platform/ui/WidgetAnimation.hpp"
@@ -99,7 +100,9 @@ void GameManager::Awake() {
     subscribeInterface();
     onDeath_ = events<SoldierDied>(app()).subscribe([this](const SoldierDied& e) {
         if (e.local && singleplay) EndGame();
+        if (e.local && !singleplay && !GameOver && roomMode(app()) == GameMode::PVE) showDeathPanel();
     });
+    subscribeEndOfMatch();
     pView_ = gameObject().GetComponent<NetView>();
     if (pView_) {
         pView_->registerCall(Calls::UpdateTime, this, &GameManager::UpdateTime);
@@ -113,6 +116,8 @@ void GameManager::Start() {
     // An arena without a soldier template (a bare manager some tests add) runs no match of its own.
     if (playerPrefabName.empty()) return;
     NetClient::of(app()).AddCallbackTarget(this);
+    // The room plays on together: every member follows the master client to the next arena.
+    NetClient::of(app()).AutomaticallySyncScene = true;
     placeholder_ = app().scenes().Instantiate(playerPrefabName, kParking);
     if (placeholder_) {
         myCharacterControl = placeholder_->GetComponent<CharacterControl>();
@@ -122,6 +127,7 @@ void GameManager::Start() {
     }
     if (reloadWeaponBtn) reloadWeaponBtn->SetActive(SaveSystem::sv().advancedControl);
     startTime = Time::time();
+    matchStartTicks_ = DeviceClock::toTicks(DeviceClock::now(app()));
     Time::setTimeScale(1);
     StartCoroutine(UpdatingTime());
     StartCoroutine(NetworkStart());
@@ -136,16 +142,10 @@ void GameManager::OnDestroy() {
     onMoney_.reset();
     onRanking_.reset();
     onDeath_.reset();
+    onAdvert_.reset();
     SceneSingleton<GameManager>::unbindInstance(app(), this);
     MatchState::unbindInstance(app(), this);
     MatchHud::unbindInstance(app(), this);
-}
-
-void GameManager::EndGame() {
-    if (GameOver) return;
-    ++endGameCalls;
-    GameOver = true;
-    if (AudioSystem* audio = AudioSystem::inst()) audio->EndGame();
 }
 
 // ---- the clock ----
@@ -434,20 +434,21 @@ void GameManager::OnLeaveButton(bool areYouSure) {
     events<MatchLeaveConfirmation>(app()).raise(MatchLeaveConfirmation{[this] { Leave(1); }});
 }
 
+int GameManager::ArenaIndex(const std::string& scene) {
+    constexpr std::string_view prefix = "Game map_";
+    int map = 0;
+    if (scene.rfind(prefix, 0) != 0) return 0;
+    std::string_view rest = std::string_view(scene).substr(prefix.size());
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), map);
+    return ec != std::errc() || end != rest.data() + rest.size() ? 0 : map;
+}
+
 void GameManager::Leave(int version) {
     fadeOnLeave = true;
     StartCoroutine(OnLeave(version));
     if (version == 1) app().prefs().SetInt("LeavingCount", app().prefs().GetInt("LeavingCount", 0) + 1);
     if (!singleplay) {
-        std::string scene = app().scenes().activeSceneName();
-        constexpr std::string_view prefix = "Game map_";
-        int map = 0;
-        if (scene.rfind(prefix, 0) == 0) {
-            std::string_view rest = std::string_view(scene).substr(prefix.size());
-            auto [end, ec] = std::from_chars(rest.data(), rest.data() + rest.size(), map);
-            if (ec != std::errc() || end != rest.data() + rest.size()) map = 0;
-        }
-        app().prefs().SetInt("GameMapBeforeLast", map);
+        app().prefs().SetInt("GameMapBeforeLast", ArenaIndex(app().scenes().activeSceneName()));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/engine/SceneSingleton.hpp"
 #include "platform/net/NetCallbacks.hpp"
 #include "platform/ui/Color.hpp"
+#include "progression/MatchRewards.hpp"
 
 namespace bw {
 
@@ -22,6 +23,8 @@ class WidgetAnimation;
 struct NetMessageInfo;
 class MatchInterface;
 class UIMoney;
+class EndScreen;
+class Culture;
 
 // The match manager of the current arena (one per arena scene, reached through inst()). Split by concern as
 // the soldier is: the match state and clock (MatchState, read by combat), the interface objects and sounds
@@ -79,6 +82,8 @@ public:
     static void CloseRoom();
     void LeaveRoom();
     void OnLeaveButton(bool areYouSure);
+    // The arena index of a scene named "Game map_" + index; 0 for any other name.
+    static int ArenaIndex(const std::string& scene);
     // Starts leaving: 1 the player chose to, 2 joining the room failed.
     void Leave(int version);
     // A master client that goes to the background hands its role to the next player.
@@ -137,8 +142,39 @@ public:
     void UpdateHPBar();
     // The health bar for `hp` with bonus health `extra`.
     void ShowHP(int hp, int extra);
-    // Marks the match over (once); the end-of-match rewards come with the match flow.
+    // Ends the match once: slow motion, the result, the rewards banked into the save record on the device,
+    // the interface put away and the end screen (GameManager_EndGame.cpp).
     void EndGame();
+    // The end of this match as the rewards see it.
+    MatchOutcome matchOutcome();
+    // What the end of the match banked (empty before it, or when the match was banked already).
+    std::optional<MatchRewards> lastRewards;
+    MatchOutcome lastOutcome;
+    bool awardsShown = false;  // the end screen has counted everything and shows its buttons
+    // Names this match on this device: the room, the arena, the room's seed and the match's start.
+    std::string matchId() const;
+    void BindEndScreen(EndScreen& screen);
+    Routine GameOverImpact(int64_t moneyBonus, int expBonus);
+    Routine ValueAnime(Ref<Text> txt, int value, std::string start, std::string end);
+    // Frame `frame` (0..26) of ValueAnime's count to `value`.
+    static std::string ValueAnimeText(const Culture& culture, int value, int frame, const std::string& start,
+                                      const std::string& end);
+
+    // Co-op respawn and the adverts.
+    static constexpr int kRespawnBasePrice = 25;
+    static constexpr int kRespawnPriceStep = 35;
+    static constexpr int kRespawnAdvertReward = 20;
+    // The price the death panel shows and a money respawn costs.
+    int respawnPrice() const;
+    void SpawnForTheMoney();
+    void SpawnForTheAd();
+    void WatchAdver();
+    void Ad_OnAdFailed();
+    void Ad_OnAdClosed();
+    void Ad_OnAdRewarded();
+    void DeadAd_OnAdOpening();
+    void DeadAd_OnAdFailedToLoad();
+    void DeadAd_OnAdClosed();
 
     void SetVeryFuncBtn(uint8_t State);
     void OnVeryFuncBtn();
@@ -174,6 +210,15 @@ private:
     bool reconnecting_ = false;
     void showMoney(int16_t money);
     Ref<MatchInterface> ui_;
+    Ref<EndScreen> end_;
+    int64_t matchStartTicks_ = 0;
+    void subscribeEndOfMatch();
+    void putInterfaceAway();
+    void reportEndOfMatch(const MatchRewards& r);
+    void showDeathPanel();
+    void respawn();
+    Routine AdRewarded();
+    Subscription onAdvert_;
     Subscription onAmmo_, onHealth_, onMoney_, onRanking_, onDeath_;
 };
 

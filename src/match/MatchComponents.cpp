@@ -1,9 +1,11 @@
 #include "match/MatchComponents.hpp"
 
+#include "match/EndScreen.hpp"
 #include "match/GameManager.hpp"
 #include "match/GameUI.hpp"
 #include "match/MatchInterface.hpp"
 #include "match/PauseMenu.hpp"
+#include "match/PlayNextSystem.hpp"
 #include "match/TextPVPGame.hpp"
 #include "match/TopPlayersPanel.hpp"
 #include "match/UIMoney.hpp"
@@ -19,6 +21,8 @@ void registerMatchComponents(ComponentRegistry& r) {
     r.add<PauseMenu>("PauseMenu");
     r.add<TextPVPGame>("TextPVPGame");
     r.add<GameUI>("GameUI");
+    r.add<EndScreen>("EndScreen");
+    r.add<PlayNextSystem>("PlayNextSystem");
 }
 
 }  // namespace bw

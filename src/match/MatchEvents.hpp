@@ -29,3 +29,13 @@ struct MatchLeaving {
 };
 
 }  // namespace bw
+
+namespace bw {
+
+// The match is over on this device and its rewards are banked (the play-next vote and the end screen's caption
+// start on it).
+struct GameIsEnded {
+    bool winner = false;
+};
+
+}  // namespace bw

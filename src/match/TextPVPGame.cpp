@@ -2,6 +2,8 @@
 
 #include "combat/MatchState.hpp"
 #include "core/LangSystem.hpp"
+#include "match/MatchEvents.hpp"
+#include "platform/engine/Events.hpp"
 #include "platform/engine/FieldReader.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/ui/RectTransform.hpp"
@@ -26,10 +28,12 @@ void TextPVPGame::Deserialize(const FieldReader& f) {
 void TextPVPGame::Awake() {
     SceneSingleton<TextPVPGame>::bindInstance(app(), *this, this);
     langListener_ = LangSystem::LangLoaded().AddListener([this] { updLang(); });
+    onEnded_ = events<GameIsEnded>(app()).subscribe([this](const GameIsEnded& e) { OnGameEnded(e.winner); });
 }
 
 void TextPVPGame::OnDestroy() {
     LangSystem::LangLoaded().RemoveListener(langListener_);
+    onEnded_.reset();
     SceneSingleton<TextPVPGame>::unbindInstance(app(), this);
 }
 

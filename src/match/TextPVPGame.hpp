@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine/Component.hpp"
+#include "platform/engine/Events.hpp"
 #include "platform/engine/Object.hpp"
 #include "platform/engine/SceneSingleton.hpp"
 #include "platform/ui/Text.hpp"
@@ -27,6 +28,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    Subscription onEnded_;
     int langListener_ = -1;
 };
 

@@ -1,6 +1,9 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bw {
@@ -28,6 +31,17 @@ public:
     static constexpr std::string_view achivNiceSet = "achivNiceSet";
     static constexpr std::string_view achivAdvantage = "achivAdvantage";
     static constexpr std::string_view achivOutplay = "achivOutplay";
+
+    static constexpr std::string_view leaderboardSurvTime = "leaderboardSurvTime";
+    static constexpr std::string_view leaderboardSingleplayerBountyHunters = "leaderboardSingleplayerBountyHunters";
+    static constexpr std::string_view leaderboardMultiplayerBountyHunters = "leaderboardMultiplayerBountyHunters";
+    static constexpr std::string_view leaderboardForbes = "leaderboardForbes";
+    static constexpr std::string_view leaderboardIntelligentsia = "leaderboardIntelligentsia";
+
+    // Reports a score to a leaderboard.
+    static void UpdateScoreLeaderboard(std::string_view ID, int64_t score);
+    // The last score this App reported to a leaderboard, if any.
+    static std::optional<int64_t> lastScore(App& app, std::string_view ID);
 
     // Unlocks an achievement (full progress).
     static void GetTheAchiv(std::string_view ID);

@@ -73,18 +73,21 @@ const std::string& PlayerPrefsSafe::Marker() {
     return marker;
 }
 
-void PlayerPrefsSafe::SetString(Prefs& prefs, std::string_view key, std::string_view value) {
+PlayerPrefsSafe::Entries PlayerPrefsSafe::EntriesOf(std::string_view key, std::string_view value) {
     std::string hex = toHex(reinterpret_cast<const unsigned char*>(value.data()), value.size());
     std::string decoyKey = StringHash(key);
     if (hex.size() < kMarkerPosition + 1) {
-        prefs.SetString(decoyKey, kDecoy);
         Log::Error("Save error");
-        return;
+        return {{std::move(decoyKey), std::string(kDecoy)}};
     }
     hex.insert(kMarkerPosition, Marker());
     std::string dataKey = StringHash(std::string("_").append(key));
+    return {{std::move(decoyKey), std::string(kDecoy)}, {std::move(dataKey), std::move(hex)}};
+}
+
+void PlayerPrefsSafe::SetString(Prefs& prefs, std::string_view key, std::string_view value) {
     // Both entries in one transaction: a crash never leaves the decoy without its value or the reverse.
-    prefs.SetStrings({{std::move(decoyKey), std::string(kDecoy)}, {std::move(dataKey), std::move(hex)}});
+    prefs.SetStrings(EntriesOf(key, value));
 }
 
 std::string PlayerPrefsSafe::GetString(const Prefs& prefs, std::string_view key, std::string_view defaultValue) {

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace bw {
 
@@ -23,6 +25,10 @@ public:
     static constexpr size_t kMarkerLength = 64;
 
     static void SetString(Prefs& prefs, std::string_view key, std::string_view value);
+    // The store entries SetString writes, for writing them together with others in one atomic unit. A value
+    // too short to carry the marker gives the decoy alone (and "Save error"), which reads as absent.
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    static Entries EntriesOf(std::string_view key, std::string_view value);
     static std::string GetString(const Prefs& prefs, std::string_view key, std::string_view defaultValue = {});
     static bool HasKey(const Prefs& prefs, std::string_view key);
     // The value entry of `key` exactly as stored, whether or not it passes the check; nothing when the key

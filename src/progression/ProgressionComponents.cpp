@@ -1,6 +1,7 @@
 #include "progression/ProgressionComponents.hpp"
 
 #include "platform/engine/ComponentRegistry.hpp"
+#include "progression/AdsManager.hpp"
 #include "progression/ExFill.hpp"
 #include "progression/RemoteConfig.hpp"
 #include "progression/SaveSystem.hpp"
@@ -8,7 +9,8 @@
 namespace bw {
 
 void registerProgressionComponents(ComponentRegistry& r) {
-    r.addAll<SaveSystem, ExFill, RemoteConfig>({"SaveSystem", "ExFill", "RemoteConfig"});
+    r.addAll<SaveSystem, ExFill, RemoteConfig, RewardedAdManager, DevAdsManager>(
+        {"SaveSystem", "ExFill", "RemoteConfig", "RewardedAdManager", "DevAdsManager"});
 }
 
 }  // namespace bw

@@ -10,7 +10,7 @@
 namespace bw {
 
 namespace {
-int slotOf(const SaveData& sv, int quest) {
+int slotOf(const SaveBase& sv, int quest) {
     size_t n = std::min(sv.curQuests.size(), sv.curAmountsForQuests.size());
     for (size_t i = 0; i < n; ++i)
         if (sv.curQuests[i] == quest) return static_cast<int>(i);
@@ -26,26 +26,37 @@ float QuestHooks::amount(int quest) {
     return i < 0 ? 0.0f : sv.curAmountsForQuests[static_cast<size_t>(i)];
 }
 
-bool QuestHooks::advance(int quest, float by) {
-    SaveData& sv = SaveSystem::sv();
+bool QuestHooks::advance(SaveBase& sv, int quest, float by) {
     int i = slotOf(sv, quest);
     if (i < 0) return false;
     float& a = sv.curAmountsForQuests[static_cast<size_t>(i)];
     if (a >= kComplete) return false;
     a += by;
-    if (a < kComplete) return false;
-    announce(quest);
-    return true;
+    return a >= kComplete;
 }
 
-bool QuestHooks::set(int quest, float value) {
-    SaveData& sv = SaveSystem::sv();
+bool QuestHooks::set(SaveBase& sv, int quest, float value) {
     int i = slotOf(sv, quest);
     if (i < 0) return false;
     float& a = sv.curAmountsForQuests[static_cast<size_t>(i)];
     if (a >= kComplete) return false;
     a = std::min(value, kComplete);
-    if (a < kComplete) return false;
+    return a >= kComplete;
+}
+
+bool QuestHooks::isOpen(const SaveBase& sv, int quest) {
+    int i = slotOf(sv, quest);
+    return i >= 0 && sv.curAmountsForQuests[static_cast<size_t>(i)] < kComplete;
+}
+
+bool QuestHooks::advance(int quest, float by) {
+    if (!advance(SaveSystem::sv(), quest, by)) return false;
+    announce(quest);
+    return true;
+}
+
+bool QuestHooks::set(int quest, float value) {
+    if (!set(SaveSystem::sv(), quest, value)) return false;
     announce(quest);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "platform/engine/SceneManager.hpp"
 #include "platform/net/NetClient.hpp"
 #include "platform/prefs/Prefs.hpp"
+#include "progression/AdsManager.hpp"
 #include "progression/ExFill.hpp"
 #include "progression/PlayerPrefsSafe.hpp"
 #include "progression/SaveRules.hpp"
@@ -62,6 +63,11 @@ void SaveSystem::Awake() {
     if (!st.hooks.setNickname) {
         App* a = &app();
         st.hooks.setNickname = [a](const std::string& name) { NetClient::of(*a).setNickName(name); };
+    }
+    // The last match's end-screen advert, asked for and not paid, holds back the cloud save on pause.
+    if (!st.hooks.rewardedAdvertPending) {
+        App* a = &app();
+        st.hooks.rewardedAdvertPending = [a] { return AdsManager::rewardID(*a) == 0; };
     }
     if (!curveFromScene_)
         if (auto table = LevelCurve::LoadExpPoints(app().assetsDir() / "data" / "expPointsByLevel.json"))

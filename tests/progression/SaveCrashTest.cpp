@@ -12,7 +12,10 @@
 
 #include "ProgressionTestSupport.hpp"
 #include "platform/prefs/Prefs.hpp"
+#include "progression/LevelCurve.hpp"
+#include "progression/MatchRewards.hpp"
 #include "progression/PlayerPrefsSafe.hpp"
+#include "progression/SaveData.hpp"
 #include "progression/SaveSerialization.hpp"
 
 using namespace bw;
@@ -124,4 +127,95 @@ TEST(SaveDurability, WritersKilledAtRandomLeaveAnIntactRecord) {
     std::printf("[ crash    ] %d rounds, %d with new records, %lld records written, %.1f s\n", kRounds,
                 advancedRounds, static_cast<long long>(last), seconds);
     EXPECT_GT(advancedRounds, 0) << "the writers never got a record written: the test proved nothing";
+}
+
+namespace {
+
+// The banker's matches: match n pays 7 money and 10 experience, so a record that banked k matches holds
+// 40 + 7k money and 10k experience, and its mark names match k.
+MatchOutcome bankerMatch(int64_t n) {
+    MatchOutcome o;
+    o.matchId = "banker " + std::to_string(n);
+    o.winner = true;
+    o.matchMoney = 7;
+    o.matchScore = 10;
+    return o;
+}
+
+int64_t bankedCount(const Prefs& prefs) {
+    std::string last = MatchBank::LastBanked(prefs);
+    return last.empty() ? 0 : std::stoll(last.substr(std::string("banker ").size()));
+}
+
+[[noreturn]] void bankForever(const std::filesystem::path& dir, int readyFd) {
+    alarm(20);
+    auto app = test::makeDevice("banker");
+    AppScope scope(*app);
+    auto prefs = openPrefs(dir, "bank");
+    if (!prefs) _exit(3);
+    auto stored = SaveSerialization::ReadFrom(*prefs);
+    if (!stored) _exit(5);
+    SaveData sv(*stored);
+    LevelCurve curve;
+    char ready = 1;
+    if (write(readyFd, &ready, 1) != 1) _exit(4);
+    for (int64_t n = bankedCount(*prefs) + 1;; ++n) {
+        MatchBank::Bank(*prefs, sv, curve, bankerMatch(n));
+        // The same end of match reached again pays nothing.
+        MatchBank::Bank(*prefs, sv, curve, bankerMatch(n));
+    }
+}
+
+}  // namespace
+
+TEST(SaveDurability, AMatchKilledWhileBankingIsBankedOnceOrNotAtAll) {
+    test::TempDir dir;
+    auto app = test::makeDevice("checker");
+    AppScope scope(*app);
+    {
+        auto prefs = openPrefs(dir.path(), "bank");
+        ASSERT_TRUE(prefs);
+        SaveData fresh;
+        fresh.money = 40;
+        SaveSerialization(fresh).WriteTo(*prefs);
+    }
+    constexpr int kRounds = 60;
+    std::mt19937 gen(20261223);
+    std::uniform_int_distribution<int> delayMicros(0, 30000);
+    int64_t last = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) bankForever(dir.path(), pipeFds[1]);
+        EXPECT_TRUE(waitReadable(pipeFds[0], 10000)) << "round " << round << ": banker not ready";
+        usleep(static_cast<useconds_t>(delayMicros(gen)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round << ": banker ended early";
+
+        auto prefs = openPrefs(dir.path(), "bank");
+        ASSERT_TRUE(prefs);
+        auto record = SaveSerialization::ReadFrom(*prefs);
+        ASSERT_TRUE(record) << "round " << round << ": the record was lost";
+        int64_t k = bankedCount(*prefs);
+        ASSERT_EQ(record->money, 40 + 7 * k) << "round " << round << ": record and mark disagree";
+        ASSERT_EQ(record->rang, 10 * k) << "round " << round;
+        ASSERT_GE(k, last) << "round " << round << ": a banked match was lost";
+        last = k;
+        // Coming back into the last match after the crash pays nothing again.
+        if (k > 0) {
+            SaveData sv(*record);
+            LevelCurve curve;
+            EXPECT_FALSE(MatchBank::Bank(*prefs, sv, curve, bankerMatch(k)));
+            EXPECT_EQ(sv.money, 40 + 7 * k);
+        }
+    }
+    std::printf("[ crash    ] %d rounds, %lld matches banked\n", kRounds, static_cast<long long>(last));
+    EXPECT_GT(last, 0) << "no match was ever banked: the test proved nothing";
 }
