@@ -348,7 +348,6 @@ private:
             seen.manager = gm;
             seen.endReported = false;
             seen.before = SaveSystem::sv();
-            seen.votes = 0;
         }
         seen.scene = scene;
         int votes = PlayNextSystem::PlayersReadyCount(app);

@@ -167,6 +167,7 @@ void GameManager::BindEndScreen(EndScreen& screen) {
 
 void GameManager::EndGame() {
     if (GameOver) return;
+    AppScope scope(app());  // also when a caller outside the frame ends the match
     ++endGameCalls;
     GameOver = true;
     Time::setTimeScale(kSlowMotion);

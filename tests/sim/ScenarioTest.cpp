@@ -2,12 +2,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/prefs/Prefs.hpp"
+#include "progression/MatchRewards.hpp"
+#include "progression/SaveSerialization.hpp"
 #include "sim/Scenario.hpp"
 
 using namespace bw::sim;
@@ -282,4 +288,56 @@ TEST(Scenario, TheReadmeMatchRunsItsClockDownFromTheTrackAndEndsOnEveryDeviceWit
     EXPECT_LT(lastClock["Alpha"], 1.0 / 60);
     EXPECT_GT(hits, 0);
     EXPECT_TRUE(rejoined) << "Bravo is back after its 5 s off the network";
+}
+
+TEST(Scenario, TheReadmePlayNextMatchBanksEachDeviceAndMovesTheRoomOnTogether) {
+    Scenario sc;
+    std::string err;
+    ASSERT_TRUE(loadScenarioFile(std::string(BW_ASSETS_DIR) + "/scenarios/playnext-three-devices.json", sc, err)) << err;
+    auto dir = std::filesystem::temp_directory_path() / ("bw-playnext-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::FILE* f = std::tmpfile();
+    ASSERT_EQ(runScenario(sc, true, f, dir), 0);
+    std::fflush(f);
+    std::rewind(f);
+    std::string trace;
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) trace.append(buf, n);
+    std::fclose(f);
+
+    // Each device's end of the match, and the frame it entered the next arena.
+    std::map<std::string, json> ended;
+    std::map<std::string, int> movedAt;
+    for (size_t pos = 0; pos < trace.size();) {
+        size_t end = trace.find('\n', pos);
+        std::string_view line(trace.data() + pos, end - pos);
+        pos = end + 1;
+        bool endLine = line.find("\"matchEnd\"") != std::string_view::npos;
+        bool sceneLine = line.find("\"event\":\"scene\"") != std::string_view::npos;
+        if (!endLine && !sceneLine) continue;
+        json j = json::parse(line);
+        for (const json& e : j["events"]) {
+            if (e["event"] == "matchEnd") ended[j["device"]] = e;
+            if (e["event"] == "scene" && !movedAt.count(j["device"])) movedAt[j["device"]] = j["frame"];
+        }
+    }
+    ASSERT_EQ(ended.size(), 3u);
+    ASSERT_EQ(movedAt.size(), 3u) << "every device follows the room to the next arena";
+    for (auto& [d, frame] : movedAt) EXPECT_LE(std::abs(frame - movedAt["Alpha"]), 30) << d;
+    int winners = 0;
+    for (auto& [d, e] : ended) {
+        SCOPED_TRACE(d);
+        winners += e["winner"].get<bool>();
+        // The device's stored record holds what its end of the match reported.
+        auto prefs = bw::openPrefsReadOnly(dir, d);
+        ASSERT_TRUE(prefs);
+        auto record = bw::SaveSerialization::ReadFrom(*prefs);
+        ASSERT_TRUE(record);
+        if (e["save"].contains("money")) EXPECT_EQ(record->money, e["save"]["money"].get<int64_t>());
+        if (e["save"].contains("rang")) EXPECT_EQ(record->rang, e["save"]["rang"].get<int64_t>());
+        EXPECT_EQ(bw::MatchBank::LastBanked(*prefs).empty(), false);
+    }
+    EXPECT_EQ(winners, 1);
+    EXPECT_EQ(ended["Alpha"]["save"]["level"], 1);  // 950 + the match past the first threshold
+    std::filesystem::remove_all(dir);
 }
