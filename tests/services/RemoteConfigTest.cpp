@@ -12,6 +12,9 @@
 #include "platform/prefs/Prefs.hpp"
 #include "platform/services/JsonFileConfigSource.hpp"
 #include "progression/RemoteConfig.hpp"
+#include "platform/ui/Button.hpp"
+#include "platform/ui/Text.hpp"
+#include "progression/AdsIntManager.hpp"
 #include "progression/RemoteSettings.hpp"
 
 using namespace bw;
@@ -375,4 +378,74 @@ TEST(RemoteConfig, DestroyedWhileWaitingIsHarmless) {
     service->pendingInit({});  // the late answer finds nobody waiting
     app->StepFrames(2);
     EXPECT_EQ(service->fetches, 0);
+}
+
+namespace {
+
+std::unique_ptr<App> startWithBanner(const Device& device) {
+    AppConfig cfg;
+    cfg.name = "device";
+    cfg.echoLog = false;
+    cfg.dataDir = device.dir / "store";
+    cfg.registerComponents = [](ComponentRegistry& r) {
+        r.add<RemoteConfig>("RemoteConfig");
+        r.add<AdsIntManager>("AdsIntManager");
+        r.add<AdsAircraft>("AdsAircraft");
+        r.add<Text>("Text");
+        r.add<Button>("Button");
+    };
+    auto app = std::make_unique<App>(cfg);
+    AppScope scope(*app);
+    std::string scene = device.firstScene();
+    scene.insert(scene.rfind("]}"), R"(,{"name":"Ads","components":[{"type":"AdsIntManager","aircraft":"Banner"}]},)"
+                                    R"({"name":"Banner","components":[{"type":"Text"},{"type":"Button"},)"
+                                    R"({"type":"AdsAircraft","text":"Banner","button":"Banner"}]})");
+    EXPECT_TRUE(app->scenes().loadSceneText(scene, "first"));
+    return app;
+}
+
+}  // namespace
+
+TEST(RemoteConfig, TheBannerFliesWhileTheSettingsGiveItACaption) {
+    struct Case {
+        const char* what;
+        const char* settings;
+        bool flies;
+        const char* opened;
+    };
+    const std::vector<Case> cases = {
+        {"no caption", R"({"AdsIntegration_Aircraft_Delay": 1, "AdsIntegration_Aircraft_Timeout": 1})", false, ""},
+        {"caption, no link",
+         R"({"AdsIntegration_Aircraft_Text": "Fly!", "AdsIntegration_Aircraft_Delay": 1, "AdsIntegration_Aircraft_Timeout": 1})",
+         true, ""},
+        {"caption and link",
+         R"({"AdsIntegration_Aircraft_Text": "Fly!", "AdsIntegration_Aircraft_Url": "https://example.org/brasswick",)"
+         R"( "AdsIntegration_Aircraft_Delay": 1, "AdsIntegration_Aircraft_Timeout": 1})",
+         true, "https://example.org/brasswick"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Device device;
+        device.serve(c.settings);
+        auto app = startWithBanner(device);
+        AppScope scope(*app);
+        auto* runner = GameObject::Find("Ads")->GetComponent<AdsIntManager>();
+        ASSERT_TRUE(runner->aircraft);
+        GameObject* banner = &runner->aircraft->gameObject();
+        EXPECT_FALSE(banner->activeSelf());
+        app->StepFrames(4 * 60 + 30);
+        EXPECT_EQ(runner->flights > 0, c.flies);
+        EXPECT_EQ(banner->GetComponent<Text>()->text, c.flies ? "Fly!" : "");
+        banner->GetComponent<Button>()->onClick.Invoke();
+        EXPECT_EQ(AdsIntManager::lastOpened(*app), c.opened);
+        // Emptying the caption remotely stops the banner at its next appearance.
+        device.serve(R"({"AdsIntegration_Aircraft_Delay": 1, "AdsIntegration_Aircraft_Timeout": 1})");
+        RemoteConfig::inst()->FetchConfigs();
+        int flights = runner->flights;
+        app->StepFrames(3 * 60);
+        EXPECT_LE(runner->flights, flights + 1);  // a flight already under way at the fetch may finish
+        int after = runner->flights;
+        app->StepFrames(3 * 60);
+        EXPECT_EQ(runner->flights, after);
+    }
 }

@@ -109,6 +109,10 @@ TEST(Scenario, BadDocumentsAreRefusedWithTheirPlace) {
         {R"({"devices": [{"spawn": [1e7, 0]}]})", "devices[0].spawn: must lie within"},
         {R"({"seed": 1e20, "devices": [{}]})", "seed: must be between 0 and 4294967295"},
         {R"({"window": [4294967616, 480], "devices": [{}]})", "window: must be [width, height]"},
+        {R"({"clock": "2026-02-30T10:00:00Z", "devices": [{}]})", "clock: must be a real date"},
+        {R"({"clock": "2026-12-23 10:00:00", "devices": [{}]})", "clock: must be a UTC time"},
+        {R"({"devices": [{"clock": 1766500000}]})", "devices[0].clock: must be a UTC time"},
+        {R"({"devices": [{"save": {"money": -1}}]})", "devices[0].save.money"},
     };
     for (auto [text, where] : cases) {
         Scenario sc;
@@ -338,6 +342,6 @@ TEST(Scenario, TheReadmePlayNextMatchBanksEachDeviceAndMovesTheRoomOnTogether) {
         EXPECT_EQ(bw::MatchBank::LastBanked(*prefs).empty(), false);
     }
     EXPECT_EQ(winners, 1);
-    EXPECT_EQ(ended["Alpha"]["save"]["level"], 1);  // 950 + the match past the first threshold
+    EXPECT_EQ(ended["Alpha"]["save"]["level"], 1);  // 90 and the match past the first threshold of 100
     std::filesystem::remove_all(dir);
 }
