@@ -27,7 +27,7 @@
 #include "platform/engine/Math.hpp"
 #include "platform/net/NetClient.hpp"
 #include "platform/net/NetView.hpp"
-#include "progression/QuestHooks.hpp"
+#include "progression/DailyQuests.hpp"
 #include "progression/RemoteConfig.hpp"
 
 namespace bw {
@@ -36,9 +36,6 @@ namespace {
 
 constexpr int kTripleGun = 10;
 constexpr int kNoShellGun = 12;
-constexpr int kBossKillQuest = 8;
-constexpr int kMobKillQuest = 3;
-constexpr int kMobKillQuestAlt = 11;
 
 float preFireDelay(WeaponCategory c) {
     switch (c) {
@@ -292,9 +289,7 @@ void EnemyAI::die(Entity* byEnemy, PlayerData* byPlayer, const std::string& atta
     if (!gm || !gm->myPlayerData || gm->myPlayerData->nickname != attacker) return;
     gm->myPlayerData->countOfMobsKills += 1;
     if (gm->curretTime <= 30) gm->countOfMobsKillsQuest3 += 1;
-    if (isBoss && QuestHooks::set(kBossKillQuest, QuestHooks::kComplete)) QuestHooks::announce(kBossKillQuest);
-    const int quest = QuestHooks::isActive(kMobKillQuest) ? kMobKillQuest : kMobKillQuestAlt;
-    if (QuestHooks::advance(quest, 2.8f)) QuestHooks::announce(quest);
+    DailyQuests::EnemyKilled(isBoss);
     showDamage(damage, 0.24f + (isCritical ? 0.66f : 0.0f));
     showMoney(std::clamp<int>(a, 6, 50));
 }
