@@ -78,7 +78,10 @@ void ClientHud::press(ButtonKind b) {
             if (!advanced_)
                 if (CharacterControl* cc = localSoldier(gm)) cc->TryToUseSkill();
             break;
-        case ButtonKind::TakeWeapon:  // the pick-ups answer through VirtualButtons until they have a button
+        case ButtonKind::TakeWeapon:
+            if (shownOrAbsent(gm->takeWeaponBtn, draw))
+                if (CharacterControl* cc = localSoldier(gm)) cc->TakeItemClick();
+            break;
         case ButtonKind::Count: break;
     }
 }

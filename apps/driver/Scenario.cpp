@@ -203,10 +203,9 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
                         if (si.button != "skill" && si.button != "reload" && si.button != "context" &&
                             si.button != "take")
                             throw Bad{iw + "." + b, "must be skill, reload, context or take"};
-                        if (si.button == "take") {
+                        // A take names a weapon to hand the soldier, or takes the pickup it stands over.
+                        if (si.button == "take" && in.contains("weapon"))
                             si.weapon = static_cast<int>(number(in, "weapon", 0, iw, 1, 18));
-                            if (!in.contains("weapon")) throw Bad{iw + ".weapon", "a take needs the weapon id"};
-                        }
                     }
                     if (in.contains("widget")) {
                         ++kinds;

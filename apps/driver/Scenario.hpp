@@ -18,7 +18,7 @@ struct ScenarioInput {
     bool releaseStick = false;
     Vector2 value{};
     std::string button;  // "skill", "reload", "context" or "take"
-    int weapon = 0;      // the weapon a "take" picks up
+    int weapon = 0;      // the weapon a "take" hands over; 0 takes the pickup under the soldier
     std::string widget;  // "Canvas/Pause Menu/Back"
     bool slide = false;
     float fraction = 0;  // where along a slider, 0 the left end

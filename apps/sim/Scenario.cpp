@@ -11,6 +11,8 @@
 
 #include "arena/ArenaEvents.hpp"
 #include "arena/EnemyAI.hpp"
+#include "arena/Items.hpp"
+#include "arena/WeaponsPortal.hpp"
 #include "audio/AudioSystem.hpp"
 #include "combat/Bullet.hpp"
 #include "combat/CharacterControl.hpp"
@@ -176,7 +178,8 @@ void pressButton(Device& d, const ScenarioInput& in) {
     if (in.kind == ScenarioInput::Kind::Release) return;  // buttons act on the press
     if (in.button == "skill") cc->TryToUseSkill();
     else if (in.button == "reload") cc->AskForReloadWeapon();
-    else if (in.button == "take") cc->TakeWeapon(in.weapon);
+    else if (in.button == "take" && in.weapon > 0) cc->TakeWeapon(in.weapon);
+    else if (in.button == "take") cc->TakeItemClick();
     else if (GameManager* gm = GameManager::inst()) gm->OnVeryFuncBtn();
     else cc->ChangeWeapon();
 }
@@ -278,6 +281,7 @@ public:
         }
         w.endArray();
         if (enemies_) enemies(w, ev, seen);
+        arena(w, app);
         if (matchFlow(app)) {
             match(w);
             afterMatch(ev, seen, app);
@@ -481,6 +485,40 @@ private:
         w.key("score").value(s.data ? static_cast<int>(s.data->Score()) : 0).endObject();
     }
 
+    // The arena's weapon portals and the weapons on its floor as the device shows them; nothing in an arena
+    // without them.
+    void arena(driver::JsonWriter& w, App& app) {
+        portals_.clear();
+        items_.clear();
+        for (auto& r : app.scenes().roots()) collect(*r);
+        if (portals_.empty() && items_.empty()) return;
+        w.key("portals").beginArray();
+        for (const WeaponsPortal* p : portals_) {
+            const char* state = p->closed()        ? "closed"
+                                : p->stage() < 0   ? "idle"
+                                : p->stage() < WeaponsPortal::kShown ? "charging"
+                                : p->flashing()    ? "flashing"
+                                                   : "offering";
+            w.beginObject().key("name").value(p->gameObject().name).key("state").value(state);
+            w.key("stage").value(p->stage()).key("weapon").value(static_cast<int>(p->weapon())).endObject();
+        }
+        w.endArray().key("pickups").beginArray();
+        for (const Items* it : items_) {
+            Vector3 at = it->item->transform().position();
+            w.beginObject().key("weapon").value(static_cast<int>(it->itemID)).key("x").fixed4(at.x);
+            w.key("y").fixed4(at.y).endObject();
+        }
+        w.endArray();
+    }
+
+    void collect(GameObject& g) {
+        if (!g.activeInHierarchy()) return;
+        if (auto* p = g.GetComponent<WeaponsPortal>(); p && p->TypeOfSpawner != WeaponsPortal::kShopHolder)
+            portals_.push_back(p);
+        if (auto* it = g.GetComponent<Items>(); it && it->showing()) items_.push_back(it);
+        for (auto& c : g.children()) collect(*c);
+    }
+
     // The device's match: its clock, whether it is over, the bullets in flight and the scoreboard (players by
     // match money, the order they were added in among equals).
     static void match(driver::JsonWriter& w) {
@@ -514,6 +552,8 @@ private:
     }
 
     std::vector<Seen> seen_;
+    std::vector<const WeaponsPortal*> portals_;
+    std::vector<const Items*> items_;
     const std::vector<std::string>& watch_;
     bool enemies_ = false;
     std::string line_, events_;

@@ -1,9 +1,12 @@
 #include "combat/Bullet.hpp"
 
+#include "combat/ArenaProp.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "combat/ArenaProp.hpp"
 #include "combat/CyclicSpace.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/Entity.hpp"
@@ -257,6 +260,9 @@ Bullet::Impact Bullet::detect(const RaycastHit2D& hit) const {
         else im.kind = Impact::Kind::Fighter;
     } else if (obj.CompareTag("Objects") || obj.CompareTag("BulletDeath")) {
         im.kind = Impact::Kind::Solid;
+        if (obj.CompareTag("Objects"))
+            if (ArenaProp* prop = ArenaProp::of(&obj); prop && prop->propKind() == ArenaProp::kPracticeTarget)
+                im.target = prop;
     } else if (obj.CompareTag("WallForBullets")) {
         GameObject* parent = obj.parent();
         if (parent && parent->name == "Shield" && parent->activeInHierarchy()) im.shield = parent;
@@ -284,6 +290,11 @@ void Bullet::apply(const Impact& im) {
         if (im.soldier) questHook();
     }
     if (im.shield) shieldImpact(*im.shield);
+    if (im.target) {
+        im.target->sendHitObj();
+        Vector3 p = im.object->transform().position();
+        Hits::damagePopup(app(), {p.x, p.y + 0.6f, 0}, damage, isCritical ? 0.76f : 0);
+    }
 
     // A hand-aimed shot that lands steers the next self-aim onto what it hit.
     bool struck = im.kind == Impact::Kind::Fighter || im.kind == Impact::Kind::Shooter;

@@ -11,6 +11,8 @@
 namespace bw {
 
 class App;
+class ArenaProp;
+
 class CyclicSpace;
 class Entity;
 class GameObject;
@@ -87,6 +89,7 @@ private:
         Entity* fighter = nullptr;  // a soldier or an enemy (its body may lack one)
         bool soldier = false;
         GameObject* shield = nullptr;  // a raised shield whose wall it met
+        ArenaProp* target = nullptr;   // a practice target it struck
         Vector2 point{};
     };
     // One frame of this bullet's flight; its new position is kept in `position_` until every bullet has swept.

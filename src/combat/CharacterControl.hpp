@@ -11,6 +11,7 @@
 #include "platform/engine/Math.hpp"
 #include "platform/engine/Object.hpp"
 #include "platform/net/NetStream.hpp"
+#include "platform/physics2d/PhysicsTypes2D.hpp"
 
 namespace bw {
 
@@ -20,6 +21,7 @@ class CameraAnimations;
 class Collider2D;
 class Joystick;
 class PlayerData;
+class Pickup;
 class SpriteRenderer;
 class ParticleSystem;
 struct Weapon;
@@ -326,6 +328,23 @@ private:
     Routine bodyAfterFrame(std::string state, int layer);
     int skillUppedL_ = 0, skillUppedR_ = 0;
     Ref<Joystick> skillStickL_, skillStickR_;
+
+    // ---- Surroundings probes (CharacterControl_Surroundings.cpp) ----
+public:
+    // The pickup an armed soldier stands over, remembered for the take-weapon button.
+    Ref<GameObject> takeItem;
+    // The take-weapon button: the remembered pickup's weapon with full ammunition, the pickup gone for everyone.
+    void TakeItemClick();
+
+private:
+    // Fixed step of the local soldier: pickups under it, the service zone and the trigger zones it stands in.
+    void SurroundingsProbes();
+    void probePickups(Vector2 from);
+    void probeServiceZones(Vector2 from);
+    void probeTriggerZones(Vector2 from);
+    // Takes the pickup at once (bare hands, or a weapon this player bought).
+    void takeAtOnce(Pickup& item);
+    std::vector<RaycastHit2D> triggerHits_;
 
     // ---- Health, hits, death and respawn (CharacterControl_Health.cpp) ----
 public:

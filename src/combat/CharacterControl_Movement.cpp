@@ -311,7 +311,7 @@ void CharacterControl::FixedUpdate() {
     if (!isLocal() || isDead || timeFrozenForMe()) return;
     Facing();
     AimMarkerColour();
-    // The surroundings probes (pick-ups, service zones, trigger zones) join here.
+    SurroundingsProbes();
 }
 
 void CharacterControl::Facing() {

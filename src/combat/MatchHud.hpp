@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "platform/engine/Object.hpp"
@@ -32,6 +33,11 @@ public:
 
     // Plays one of the match's sounds once.
     void PlaySound(const std::string& clip);
+    // The context button's mode: 1 change weapon, 2 heal from the shop, 3 throw the weapon away.
+    virtual void SetVeryFuncBtn(uint8_t State) = 0;
+    virtual uint8_t veryFuncBtnState() const = 0;
+    // The service zone's object the soldier stands at (the eraser a weapon is thrown into).
+    virtual void setObjectInView(GameObject* zone) = 0;
 
 protected:
     MatchHud() = default;

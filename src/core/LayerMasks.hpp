@@ -12,7 +12,10 @@ constexpr uint32_t bit(int layer) { return 1u << layer; }
 constexpr uint32_t kSoldiers = bit(9);
 constexpr uint32_t kEnemies = bit(10);
 constexpr uint32_t kSoldiersAndEnemies = kSoldiers | kEnemies;
+constexpr uint32_t kWeaponPickups = bit(12);
 constexpr uint32_t kBulletObstacles = bit(14);
+constexpr uint32_t kServiceZones = bit(15);
+constexpr uint32_t kTriggerZones = bit(18);
 constexpr uint32_t kCriticalZones = bit(21);
 // Layers 13 and 16: what blocks a soldier's movement.
 constexpr uint32_t kMovementBlockers = bit(13) | bit(16);

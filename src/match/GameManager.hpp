@@ -176,7 +176,9 @@ public:
     void DeadAd_OnAdFailedToLoad();
     void DeadAd_OnAdClosed();
 
-    void SetVeryFuncBtn(uint8_t State);
+    void SetVeryFuncBtn(uint8_t State) override;
+    uint8_t veryFuncBtnState() const override { return stateOfButton; }
+    void setObjectInView(GameObject* zone) override { ObjectInVeiw = zone; }
     void OnVeryFuncBtn();
     // The reload button.
     void reloadWeapon();

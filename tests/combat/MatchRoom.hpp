@@ -59,9 +59,12 @@ struct MatchRoom {
         return cc;
     }
 
+    int roomSeed = -1;  // the room's "ROOM_RANDOM_SEED" when not negative
+
     RoomOptions options() const {
         RoomOptions o = NetHarness::defaultRoom();
         o.CustomRoomProperties.set("mode", WireValue(static_cast<int32_t>(mode)));
+        if (roomSeed >= 0) o.CustomRoomProperties.set("ROOM_RANDOM_SEED", WireValue(static_cast<int32_t>(roomSeed)));
         return o;
     }
 

@@ -137,6 +137,15 @@ std::optional<SceneSpec> parseSceneText(std::string_view text, const std::string
     return std::nullopt;
 }
 
+ComponentSpec overlayFields(const ComponentSpec& base, const ComponentSpec& over) {
+    auto data = std::make_shared<FieldsData>();
+    if (base.fields) data->fields = base.fields->fields;
+    if (!data->fields.is_object()) data->fields = json::object();
+    if (over.fields)
+        for (auto it = over.fields->fields.begin(); it != over.fields->fields.end(); ++it) data->fields[it.key()] = it.value();
+    return ComponentSpec{base.type, std::move(data)};
+}
+
 std::optional<SceneSpec> parseSceneFile(const std::filesystem::path& file, ParseError& err) {
     std::string text;
     if (!readFile(file, text, err)) return std::nullopt;

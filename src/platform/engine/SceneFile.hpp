@@ -25,7 +25,9 @@ struct ObjectSpec {
     Vector3 position{};
     float rotation = 0;
     Vector3 scale{1, 1, 1};
-    std::string prefab;  // instance of another prefab (then only name, transform, active, layer, tag override)
+    // Instance of another prefab: then name, transform, active, layer and tag override the prefab's, and each of
+    // `components` lays its fields over the prefab root's component of the same type (one per type, in order).
+    std::string prefab;
     bool hasLayer = false, hasTag = false, hasScale = false, hasActive = false, hasName = false;
     std::vector<ComponentSpec> components;
     std::vector<ObjectSpec> children;
@@ -46,6 +48,8 @@ struct ParseError {
 std::optional<SceneSpec> parseSceneFile(const std::filesystem::path& file, ParseError& err);
 std::optional<ObjectSpec> parsePrefabFile(const std::filesystem::path& file, ParseError& err);
 std::optional<SceneSpec> parseSceneText(std::string_view text, const std::string& source, ParseError& err);
+// The fields of `over` laid over those of `base`: a field named in both takes the value of `over`.
+ComponentSpec overlayFields(const ComponentSpec& base, const ComponentSpec& over);
 // Reads only the name and build index of a scene file.
 bool peekSceneHeader(const std::filesystem::path& file, std::string& name, int& buildIndex, ParseError& err);
 

@@ -196,6 +196,7 @@ GameObject* SceneManager::build(const ObjectSpec& spec, GameObject* parent, std:
     else roots_.push_back(std::move(obj));
     if (!spec.prefab.empty()) prefabRoot = raw;
 
+    std::vector<bool> overUsed(shape == &spec ? 0 : spec.components.size(), false);
     for (auto& cs : shape->components) {
         Component* c = app_.registry().create(cs.type, *raw);
         if (!c) {
@@ -203,8 +204,19 @@ GameObject* SceneManager::build(const ObjectSpec& spec, GameObject* parent, std:
                          raw->name);
             continue;
         }
-        made.push_back({c, &cs, &shape->source, prefabRoot});
+        std::shared_ptr<const ComponentSpec> overlaid;
+        for (size_t i = 0; i < overUsed.size(); ++i)
+            if (!overUsed[i] && spec.components[i].type == cs.type) {
+                overUsed[i] = true;
+                overlaid = std::make_shared<const ComponentSpec>(overlayFields(cs, spec.components[i]));
+                break;
+            }
+        made.push_back({c, overlaid ? overlaid.get() : &cs, &shape->source, prefabRoot, overlaid});
     }
+    for (size_t i = 0; i < overUsed.size(); ++i)
+        if (!overUsed[i])
+            Log::Warning("{}: '{}' sets fields of a {} its prefab '{}' does not have; ignored", spec.source, raw->name,
+                         spec.components[i].type, spec.prefab);
     for (auto& ch : shape->children) build(ch, raw, made, depth + 1, prefabRoot);
     return raw;
 }

@@ -80,6 +80,7 @@ private:
         const ComponentSpec* spec;
         const std::string* source;
         GameObject* prefabRoot;  // the prefab instance it belongs to, whose paths it names; nullptr in a scene
+        std::shared_ptr<const ComponentSpec> overlaid;  // a prefab's fields with the instance's laid over them
     };
     GameObject* build(const ObjectSpec& spec, GameObject* parent, std::vector<Made>& made, int depth,
                       GameObject* prefabRoot = nullptr);
