@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "arena/ClimateController.hpp"
 #include "arena/SpawnMobs.hpp"
 #include "audio/AudioSystem.hpp"
 #include "combat/CameraAnimations.hpp"
@@ -202,6 +203,8 @@ void GameManager::UpdateTime(float time, const NetMessageInfo& info) {
     curretTime = time - static_cast<float>(client.Time() - info.SentServerTime);
     // The music plays the match: its position is the time gone.
     if (AudioSystem* audio = AudioSystem::inst()) audio->setMusicTime(timeOfMatch - curretTime);
+    // The weather catches up with the clock too.
+    events<ClimateController::UpdateSettingsEvent>(app()).raise({});
 }
 
 void GameManager::UpdatePlayersData(std::vector<std::string> nicknames, std::vector<int16_t> scores,

@@ -54,10 +54,9 @@ TEST(Props, WearPicturesAndOutlines) {
     struct Case {
         int damage;
         int stage;
-        size_t outlinePoints;  // the collider's path 0 afterwards
     };
     // From 500: the stages change below 450, 350, 200 and at 0.
-    const Case cases[] = {{40, 0, 4}, {100, 1, 4}, {200, 2, 4}, {350, 3, 4}, {500, 4, 4}, {900, 4, 4}};
+    const Case cases[] = {{40, 0}, {100, 1}, {200, 2}, {350, 3}, {500, 4}, {900, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.damage);
         test::ArenaRoom m;
@@ -65,6 +64,7 @@ TEST(Props, WearPicturesAndOutlines) {
         AppScope s(m.app(0));
         Prop* crate = prop(m, 0, "Crate_1");
         crate->HP = 500;
+        const std::vector<Vector2> before = crate->polygonCollider2D->GetPath(0);
         crate->Hit(static_cast<int16_t>(c.damage));
         EXPECT_EQ(crate->wearStage(), c.stage);
         EXPECT_EQ(crate->spriteRenderer->sprite, crate->statesOfObstacle1[static_cast<size_t>(c.stage)]);
@@ -75,7 +75,8 @@ TEST(Props, WearPicturesAndOutlines) {
             EXPECT_EQ(path.size(), want.size());
             EXPECT_EQ(path.at(2).y, want.at(2).y);
         } else {
-            EXPECT_EQ(path.at(2).y, 0.9f) << "intact outline";
+            EXPECT_EQ(path.size(), before.size()) << "the outline stays";
+            EXPECT_EQ(path.at(2).y, before.at(2).y) << "the outline stays";
         }
     }
 }

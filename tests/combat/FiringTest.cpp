@@ -84,6 +84,11 @@ int16_t critOf(int16_t damage) { return RoundToInt<int16_t>(static_cast<double>(
 TEST(Firing, FiresOnceAnIntervalWhileTheStickIsPushedOut) {
     CombatRoom room({.frameDelta = kFine});
     ASSERT_TRUE(room.setUp(1));
+    {
+        // Every bullet stays in flight: the arena's weapon cases would stop some of the spread.
+        AppScope s(room.app(0));
+        GameObject::Find("Portals")->SetActive(false);
+    }
     room.place(0, {0, -1, 0});
     room.arm(0, 7);
     ASSERT_FLOAT_EQ(weapon(room, 7).FireRPM, 600);

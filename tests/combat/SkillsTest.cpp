@@ -110,10 +110,11 @@ TEST(Skills, TheBlowChargesWithTheTimeSinceItsCooldownBegan) {
             AppScope s(m.app(0));
             GameObject::Create("Tutorial")->AddComponent<TutorialManager>()->tutorStep = c.tutorStep;
         }
-        ASSERT_TRUE(m.waitUntilReady(0));
-        m.seconds(c.waitAfterReady);
+        // Placed first, so that the charge counts only the wait after the cool-down.
         m.place(0, {0, -1});
         m.place(1, {1.5f, -1});
+        ASSERT_TRUE(m.waitUntilReady(0));
+        m.seconds(c.waitAfterReady);
         m.setHP(1, 1000);
         m.useSkill(0);
         EXPECT_TRUE(blower->isAtack);

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "platform/engine/Component.hpp"
 
 namespace bw {
@@ -10,8 +12,17 @@ public:
         bool enabled = true;
         float rateOverTime = 10.0f;
         float rateOverDistance = 0.0f;
+        float rateOverTimeMax = 0;  // above rateOverTime: each moment's rate lies between the two
     } emission;
     bool playOnAwake = true;
+    float simulationSpeed = 1.0f;
+    uint32_t randomSeed = 0;
+    float velocityOverLifetimeX = 0;  // constant horizontal velocity added to every particle
+    float time = 0;                   // seconds into the emitter's run (a late start catches up)
+    int clears = 0;
+
+    // Removes the particles alive now.
+    void Clear() { ++clears; }
 
     void Play();
     // Freezes the emitter and its particles where they are.
