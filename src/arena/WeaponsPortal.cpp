@@ -186,7 +186,7 @@ Routine WeaponsPortal::cycle() {
         }
         bool skipCharge = pickupShowing();  // a weapon left from an earlier master
         if (!skipCharge) co_await WaitForSeconds{kBetweenRounds};
-        bool lost = false;
+        bool lost = !master();
         while (!lost) {
             if (!skipCharge) {
                 float t = 0;
@@ -213,6 +213,7 @@ Routine WeaponsPortal::cycle() {
                         if (tutorial && tutorial->tutorStep >= kTutorialShowsFrom) break;
                         co_await WaitForSeconds{kTutorialRecheck};
                     }
+                if (!master()) break;
                 send(w, kShown);
             }
             skipCharge = false;
@@ -225,6 +226,7 @@ Routine WeaponsPortal::cycle() {
                 if (!frozen()) waited += Time::deltaTime();
             }
             while (frozen()) co_await NextFrame{};
+            if (!master()) break;
             MatchState* gm = MatchState::inst();
             bool tutorialMap = gm && gm->mapId == -1;
             if (pickupShowing()) {
@@ -235,8 +237,10 @@ Routine WeaponsPortal::cycle() {
                     flashed += Time::deltaTime();
                 }
             }
+            if (!master()) break;
             if (pView) pView->RPC(kFlashCall, RpcTarget::All, false);
             while (frozen()) co_await NextFrame{};
+            if (!master()) break;
             if (pickupShowing()) ClosingCase(true);
             co_await WaitForSeconds{kBetweenRounds};
             if (!master()) lost = true;
