@@ -6,6 +6,7 @@
 #include "match/MatchInterface.hpp"
 #include "match/PauseMenu.hpp"
 #include "match/PlayNextSystem.hpp"
+#include "match/ReloadScene.hpp"
 #include "match/TextPVPGame.hpp"
 #include "match/TopPlayersPanel.hpp"
 #include "match/UIMoney.hpp"
@@ -23,6 +24,7 @@ void registerMatchComponents(ComponentRegistry& r) {
     r.add<GameUI>("GameUI");
     r.add<EndScreen>("EndScreen");
     r.add<PlayNextSystem>("PlayNextSystem");
+    r.add<ReloadScene>("ReloadScene");
 }
 
 }  // namespace bw

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "combat/CharacterControl.hpp"
+#include "combat/CombatEvents.hpp"
 #include "combat/PlayerData.hpp"
 #include "content/GameComponents.hpp"
 #include "core/GameEnums.hpp"
@@ -8,6 +12,7 @@
 #include "core/NetMessages.hpp"
 #include "driver/DeviceRoom.hpp"
 #include "match/GameManager.hpp"
+#include "platform/engine/Events.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
 #include "platform/net/NetRoom.hpp"
@@ -121,4 +126,27 @@ TEST_F(SinglePlayFlow, ThePlayButtonStartsTheSurvivalArenaWithAClockAndLeavingCo
     if (HasFatalFailure()) return;
     EXPECT_LT(gm()->curretTime, 3);
     EXPECT_TRUE(NetClient::of(app).InRoom());
+}
+
+TEST_F(SinglePlayFlow, PlayNextAfterTheEndStartsTheArenaAgainThroughTheReloadScene) {
+    play();
+    if (HasFatalFailure()) return;
+    Ref<GameManager> first(gm());
+    std::vector<std::string> loaded;
+    app.scenes().addSceneLoadedListener([&](const std::string& name, int) { loaded.push_back(name); });
+    {
+        AppScope s(app);
+        events<SoldierDied>(app).raise(SoldierDied{gm()->myCharacterControl, true});
+    }
+    ASSERT_TRUE(gm()->GameOver);
+    ASSERT_TRUE(press("Canvas/GameOver"));  // the short waits
+    ASSERT_TRUE(room.stepUntil([&] { return gm()->awardsShown; }, 60 * 20));
+    EXPECT_TRUE(shown("Canvas/GameOver/PlayNext"));
+    ASSERT_TRUE(press("Canvas/GameOver/PlayNext"));
+    ASSERT_TRUE(room.stepUntil([&] { return !first && scene() == "Offline_0" && gm() && gm()->matchStarted; }, 300));
+    EXPECT_EQ(loaded, (std::vector<std::string>{"ReloadScene", "Offline_0"}));
+    EXPECT_EQ(app.prefs().GetString("LoadScene"), "Offline_0");
+    EXPECT_TRUE(NetClient::of(app).InRoom());
+    EXPECT_FALSE(gm()->GameOver);
+    EXPECT_LT(gm()->curretTime, 3);
 }
