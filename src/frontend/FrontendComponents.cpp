@@ -1,5 +1,6 @@
 #include "frontend/FrontendComponents.hpp"
 
+#include "frontend/QuestsPanel.hpp"
 #include "frontend/SinglePlayButton.hpp"
 #include "frontend/TextMainMenu.hpp"
 #include "platform/engine/ComponentRegistry.hpp"
@@ -9,6 +10,7 @@ namespace bw {
 void registerFrontendComponents(ComponentRegistry& r) {
     r.add<TextMainMenu>("TextMainMenu");
     r.add<SinglePlayButton>("SinglePlayButton");
+    r.add<QuestsPanel>("QuestsPanel");
 }
 
 }  // namespace bw
