@@ -8,9 +8,11 @@
 #include "arena/EnemyKinds.hpp"
 #include "arena/SpawnBosses.hpp"
 #include "arena/SpawnMobs.hpp"
+#include "combat/ArenaProp.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/CyclicSpace.hpp"
 #include "combat/MatchState.hpp"
+#include "combat/Pickup.hpp"
 #include "combat/PlayerData.hpp"
 #include "core/GameData.hpp"
 #include "core/GameEnums.hpp"
@@ -527,6 +529,17 @@ void EnemyAI::FixedUpdate() {
     else SearchEntity();
     if (isDead) return;
     if (verMob >= 4) triggersBeneath();
+    if (verMob > 4 && !isDead) SearchWeapon();
+}
+
+void EnemyAI::SearchWeapon() {
+    Vector3 p = transform().position();
+    Vector2 from{p.x + 0.3f * static_cast<float>(facingRightInt), p.y + 0.5f};
+    RaycastHit2D hit = Physics2D::Raycast(from, {0, -1}, 0.35f, Layers::kWeaponPickups);
+    Pickup* item = hit ? Pickup::of(hit.gameObject) : nullptr;
+    if (!item) return;
+    sendSwitchGun(item->pickupWeapon());
+    item->TakingItem();
 }
 
 bool EnemyAI::qualifies(const Entity* e) const {
@@ -616,7 +629,8 @@ void EnemyAI::triggersBeneath() {
             else Hit(kDeadZoneDamage, "DeadZone", 2, true);
             if (isDead) return;
         }
-        // Doors ("ObstaclePunk") open for enemies once arena objects take part in matches.
+        if (h.gameObject->CompareTag("ObstaclePunk"))
+            if (ArenaProp* door = ArenaProp::of(h.gameObject)) door->OpenCloseObstacle();
     }
 }
 

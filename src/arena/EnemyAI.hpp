@@ -135,6 +135,8 @@ public:
     void SwitchGun(uint8_t itemID);
     // Tells every peer (stored in place of the last one) that the enemy now holds `gun`.
     void sendSwitchGun(int gun);
+    // The master's enemy of a gun-carrying kind walking over a pickup takes its weapon.
+    void SearchWeapon();
     // "Hit"
     void Hit(int16_t damage, std::string NicknameOfOwnerHit, uint8_t IDofAtack, bool isCritical);
     Routine SlowingOnHit(float minus);

@@ -184,6 +184,8 @@ public:
     void reloadWeapon();
     // The context button in a healing zone: 100 health for 40 money, never past full health.
     void BuyHeal(CharacterControl& cc);
+    // The context button at an eraser: the weapon in hand goes in for money; false when the eraser refuses it.
+    bool ThrowOut(CharacterControl& cc);
     // The top-players panel re-ranks (drawn by the scoreboard).
     void RefreshTop(bool animate);
 

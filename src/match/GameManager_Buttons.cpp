@@ -1,6 +1,9 @@
 #include <algorithm>
 
+#include "arena/Object.hpp"
 #include "combat/CharacterControl.hpp"
+#include "combat/Hits.hpp"
+#include "combat/WeaponPrices.hpp"
 #include "combat/PlayerData.hpp"
 #include "core/NetMessages.hpp"
 #include "core/LangSystem.hpp"
@@ -13,12 +16,16 @@
 #include "platform/engine/GameObject.hpp"
 #include "platform/net/NetView.hpp"
 #include "platform/ui/Text.hpp"
+#include "progression/QuestHooks.hpp"
 
 namespace bw {
 
 namespace {
 
 std::string tutorKey(uint8_t state) { return "Tutor-VFBtn" + std::to_string(state); }
+
+constexpr int kQuestThrowOut = 5;
+constexpr float kQuestThrowOutStep = 14;
 
 }  // namespace
 
@@ -74,13 +81,31 @@ void GameManager::OnVeryFuncBtn() {
         case 1: cc->ChangeWeapon(); break;
         case 2: BuyHeal(*cc); break;
         case 3:
-            // No arena object takes weapons back yet, so the throw is refused and nothing else happens.
-            PlaySound(audioClick);
-            return;
+            if (!ThrowOut(*cc)) {
+                PlaySound(audioClick);
+                return;
+            }
+            break;
         default: break;
     }
     if ((stateOfButton == 2 || stateOfButton == 3) && mapId != -1 && !app().prefs().HasKey(tutorKey(stateOfButton)))
         app().prefs().SetInt(tutorKey(stateOfButton), 1);
+}
+
+bool GameManager::ThrowOut(CharacterControl& cc) {
+    auto* eraser = ObjectInVeiw ? ObjectInVeiw->GetComponentInParent<arena::Object>() : nullptr;
+    if (!eraser || cc.plGun == 0 || !eraser->ThrowOut()) return false;
+    PlaySound(audioMoneyUp);
+    // The eraser buys a weapon back for most of its price, for half of it when the reserve is spent.
+    WeaponPrices* prices = WeaponPrices::inst();
+    double price = prices ? prices->priceOf(cc.plGun) : 0;
+    int16_t refund = Hits::toShort(price * (cc.activeMaxAmmo() <= 0 ? 0.5 : 0.8));
+    if (PlayerData* pd = cc.playerData) {
+        pd->setMoney(static_cast<int16_t>(std::min(32767, pd->Money() + refund)));
+        pd->SwitchGun(0, true, -1);
+    }
+    if (QuestHooks::advance(kQuestThrowOut, kQuestThrowOutStep)) QuestHooks::announce(kQuestThrowOut);
+    return true;
 }
 
 void GameManager::BuyHeal(CharacterControl& cc) {

@@ -95,6 +95,10 @@ void GameManager::BindInterface(MatchInterface& ui) {
     if (Button* b = veryFuncBtn ? veryFuncBtn->GetComponent<Button>() : nullptr) b->onClick.AddListener([this] { OnVeryFuncBtn(); });
     if (Button* b = reloadWeaponBtn ? reloadWeaponBtn->GetComponent<Button>() : nullptr)
         b->onClick.AddListener([this] { reloadWeapon(); });
+    if (Button* b = takeWeaponBtn ? takeWeaponBtn->GetComponent<Button>() : nullptr)
+        b->onClick.AddListener([this] {
+            if (myCharacterControl) myCharacterControl->TakeItemClick();
+        });
     UpdateHPBar();
     UpdateAmmoUI();
     SetVeryFuncBtn(stateOfButton);

@@ -11,6 +11,20 @@
 
 namespace bw::test {
 
+// Device d of room `m` drops weapon `weapon` at `at` the way the shop does (its copy marked as bought when
+// `bought`); the holder's view id.
+inline int dropWeapon(MatchRoom& m, size_t d, Vector2 at, uint8_t weapon, bool bought) {
+    AppScope s(m.app(d));
+    GameObject* g = NetClient::of(m.app(d)).Instantiate("BoughtWeapon", {at.x, at.y, 0});
+    EXPECT_NE(g, nullptr);
+    if (!g) return 0;
+    auto* holder = g->GetComponent<WeaponsPortal>();
+    holder->FromShop = bought;
+    holder->pView->RPC("SpawnOfSpawner", RpcTarget::All, false);
+    holder->OrderOfSpawn(weapon);
+    return holder->pView->ViewID();
+}
+
 // A match room in the first arena with what its props and portals look like on each device.
 struct ArenaRoom : MatchRoom {
     using MatchRoom::MatchRoom;
@@ -29,19 +43,7 @@ struct ArenaRoom : MatchRoom {
     }
     WeaponsPortal* portal(size_t d, const std::string& name) { return find<WeaponsPortal>(app(d), "Portals/" + name); }
 
-    // Device d drops weapon `weapon` at `at` the way the shop does (its copy marked as bought when `bought`); the
-    // holder's view id.
-    int drop(size_t d, Vector2 at, uint8_t weapon, bool bought) {
-        AppScope s(app(d));
-        GameObject* g = NetClient::of(app(d)).Instantiate("BoughtWeapon", {at.x, at.y, 0});
-        EXPECT_NE(g, nullptr);
-        if (!g) return 0;
-        auto* holder = g->GetComponent<WeaponsPortal>();
-        holder->FromShop = bought;
-        holder->pView->RPC("SpawnOfSpawner", RpcTarget::All, false);
-        holder->OrderOfSpawn(weapon);
-        return holder->pView->ViewID();
-    }
+    int drop(size_t d, Vector2 at, uint8_t weapon, bool bought) { return dropWeapon(*this, d, at, weapon, bought); }
 
     // Device d's soldier holds `gun` in its active slot.
     void arm(size_t d, int gun) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ArenaRoom.hpp"
+#include "EnemyRoom.hpp"
 
 using namespace bw;
 
@@ -9,7 +10,7 @@ namespace {
 // Where a soldier stands to have a pickup at `at` under its floor probe.
 Vector2 over(Vector2 at) { return {at.x - 0.3f, at.y - 0.1f}; }
 
-bool pickupEverywhere(test::ArenaRoom& m, int view, bool shown) {
+bool pickupEverywhere(test::MatchRoom& m, int view, bool shown) {
     for (size_t d = 0; d < m.devices.size(); ++d) {
         Items* it = test::ArenaRoom::byView<Items>(m.app(d), view);
         if (shown != (it && it->showing())) return false;
@@ -68,4 +69,24 @@ TEST(Pickups, WhoTakesWhatAndHow) {
     EXPECT_EQ(m.soldiers[0]->inactiveSlotGun(), 7);
     EXPECT_EQ(bravo->plGun, 11);
     EXPECT_TRUE(m.stepUntil([&] { return !test::ArenaRoom::byView<Items>(m.app(1), bought); }, 60));
+}
+
+// An enemy of a gun-carrying kind that walks over a weapon takes it for everyone; a beast leaves it lying.
+TEST(Pickups, GunnersTakeWeaponsTheyWalkOver) {
+    for (int kind : {3, 6}) {
+        SCOPED_TRACE(kind);
+        test::EnemyRoom m(GameMode::PVE);
+        m.join("Alpha", 1, 1);
+        m.join("Bravo", 2, 1);
+        m.place(0, {-16, -1});
+        m.place(1, {-15, -1});
+        EnemyAI* e = m.make();
+        ASSERT_NE(e, nullptr);
+        int view = test::dropWeapon(m, 1, {6.3f, -1.9f}, 13, false);
+        ASSERT_TRUE(m.stepUntil([&] { return pickupEverywhere(m, view, true); }, 60));
+        m.spawn(*e, kind, {6, -2});
+        bool taken = m.stepUntil([&] { return pickupEverywhere(m, view, false); }, 120);
+        EXPECT_EQ(taken, kind == 6);
+        if (kind == 6) EXPECT_EQ(m.copy(1, *e)->botGun, 13);
+    }
 }

@@ -154,3 +154,41 @@ TEST(Props, PracticeTargetSoundsOnHitObj) {
     EXPECT_GE(as->pitch, 0.985f);
     EXPECT_LE(as->pitch, 1.015f);
 }
+
+// At the eraser the context button throws the weapon in hand away for 0.8 of its price, 0.5 with the reserve
+// spent; a full eraser refuses it and nothing changes.
+TEST(Props, TheEraserBuysTheWeaponInHandBack) {
+    struct Case {
+        const char* what;
+        bool spentReserve, full;
+        int refund;
+    };
+    const Case cases[] = {{"reserve left", false, false, 120}, {"reserve spent", true, false, 75},
+                          {"eraser full", false, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ArenaRoom m;
+        m.join("Alpha", 1, 1);
+        m.arm(0, 7);
+        App& a = m.app(0);
+        Prop* eraser = prop(m, 0, "Eraser");
+        Vector3 at = eraser->transform().position();
+        m.place(0, {at.x - 0.3f, at.y});
+        CharacterControl* cc = m.soldiers[0];
+        {
+            AppScope s(a);
+            if (c.spentReserve) cc->activeMaxAmmo() = 0;
+            if (c.full) eraser->ThrowOutRPC(Prop::kEraserFull);
+            cc->playerData->setMoney(0);
+        }
+        m.step(3);
+        AppScope s(a);
+        GameManager* gm = GameManager::inst();
+        ASSERT_EQ(gm->stateOfButton, 3) << "the context button offers the throw";
+        int level = eraser->stateOfEraser;
+        gm->OnVeryFuncBtn();
+        EXPECT_EQ(cc->playerData->Money(), c.refund);
+        EXPECT_EQ(cc->plGun, c.full ? 7 : 0);
+        EXPECT_EQ(eraser->stateOfEraser, c.full ? level : level + 1);
+    }
+}
