@@ -16,7 +16,7 @@ int main(int argc, char** argv) {
     int frames = 0, frameTimes = 0, width = 0, height = 0;
     uint32_t seed = 0;
     bool software = false, fullscreen = false, simple = false, noHelp = false, quiet = false, widgetDemo = false;
-    cli.add_option("--scene", scene, "arena scene to open");
+    cli.add_option("--scene,--arena", scene, "arena scene to open (\"Game map_0\" to \"Game map_5\", \"Offline_0\")");
     cli.add_option("--scenario", scenarioFile, "scripted run: scene, window, seed and stick input per frame");
     cli.add_option("--frames", frames, "stop after this many frames")->check(CLI::NonNegativeNumber);
     cli.add_option("--screenshot", screenshot, "write the last frame as a PNG (needs --frames)");

@@ -133,7 +133,11 @@ TEST_F(EndOfMatch, AllVotingMovesTheRoomOnAtOnceTogether) {
     }
     int32_t map = -1;
     EXPECT_TRUE(client(0).CurrentRoom()->CustomProperties().tryGet(RoomProps::map, map));
-    EXPECT_EQ(map, 0);  // this build has one arena: it is played again
+    // The next arena is another one, and every device plays it.
+    EXPECT_GE(map, 1);
+    EXPECT_LE(map, 5);
+    for (size_t d = 0; d < 3; ++d)
+        EXPECT_EQ(devices[d]->scenes().activeSceneName(), "Game map_" + std::to_string(map)) << "device " << d;
 }
 
 TEST_F(EndOfMatch, AtTheTimeOutVotersMoveOnAndTheOthersLeave) {
