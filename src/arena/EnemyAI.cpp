@@ -73,6 +73,7 @@ void EnemyAI::Deserialize(const FieldReader& f) {
 
 void EnemyAI::Awake() {
     Entity::Awake();
+    net_ = &NetClient::of(app());
     multipleSpeed = multipleSpeedBuff = 1;
     coll = gameObject().GetComponent<BoxCollider2D>();
     AtackScript = gameObject().GetComponent<EnemyAtack>();
@@ -115,10 +116,7 @@ void EnemyAI::bindCalls() {
 
 // ---- small rules ----
 
-bool EnemyAI::decides() const {
-    const NetClient& client = NetClient::of(app());
-    return !client.InRoom() || client.IsMasterClient();
-}
+bool EnemyAI::decides() const { return !net_->InRoom() || net_->IsMasterClient(); }
 
 bool EnemyAI::singleplay() const {
     MatchState* gm = MatchState::inst();

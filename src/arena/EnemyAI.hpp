@@ -17,6 +17,7 @@ class AudioSource;
 class BoxCollider2D;
 class Collider2D;
 class EnemyAtack;
+class NetClient;
 class ParticleSystem;
 class PlayerData;
 struct EnemyKind;
@@ -161,6 +162,7 @@ protected:
     void Start() override;
     void Update() override;
     void FixedUpdate() override;
+    bool wrapsItself() const override { return decides(); }
 
 private:
     void bindCalls();
@@ -196,6 +198,7 @@ private:
     void showMoney(int burst);
 
     bool stop_ = false;
+    NetClient* net_ = nullptr;  // the App's client outlives its objects
     const EnemyKind* kind_ = nullptr;
     int64_t commitGeneration_ = 0;
     CoroutineHandle spawnWait_, commit_, dead_, reload_;

@@ -55,6 +55,7 @@ protected:
 private:
     friend class SceneManager;
     friend class GameObject;
+    friend class Scheduler;
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
@@ -63,6 +64,7 @@ private:
     static constexpr uint8_t kBaseFixedUpdate = 1, kBaseUpdate = 2, kBaseLateUpdate = 4;
     uint8_t baseCalls_ = 0;
     uint32_t dispatchIndex_ = UINT32_MAX;
+    uint32_t routines_ = 0;  // started and not yet released: most components never start one
 };
 
 }  // namespace bw

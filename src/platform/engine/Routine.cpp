@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "platform/engine/Component.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/Time.hpp"
 
@@ -71,6 +72,7 @@ CoroutineHandle Scheduler::start(Component* owner, Routine routine) {
     auto& e = entries_[idx];
     e.used = true;
     e.owner = owner;
+    if (owner) ++owner->routines_;
     e.root = routine.release();
     e.leaf = e.root;
     e.wait = WaitKind::None;
@@ -106,6 +108,7 @@ void Scheduler::release(uint32_t idx) {
     e.used = false;
     e.root = {};
     e.leaf = {};
+    if (e.owner) --e.owner->routines_;
     e.owner = nullptr;
     e.wait = WaitKind::None;
     e.stopRequested = false;
@@ -128,11 +131,19 @@ void Scheduler::stop(CoroutineHandle& h) {
 }
 
 void Scheduler::stopAllOf(const Component* owner) {
-    for (uint32_t i = 0; i < entries_.size(); ++i) {
+    // Most components (bullets, sprites, popups) never start a routine: nothing to look for.
+    if (!owner || owner->routines_ == 0) return;
+    for (uint32_t i = 0; i < entries_.size() && owner->routines_ > 0; ++i) {
         auto& e = entries_[i];
         if (!e.used || e.owner != owner) continue;
-        if (e.running) e.stopRequested = true;
-        else release(i);
+        if (e.running) {
+            // Released when it returns, perhaps after its owner is gone: it no longer counts as the owner's.
+            e.stopRequested = true;
+            --e.owner->routines_;
+            e.owner = nullptr;
+        } else {
+            release(i);
+        }
     }
 }
 
