@@ -356,4 +356,26 @@ TEST(Enemy, TheShieldBotBashes) {
     EXPECT_TRUE(r.stepUntil([&] { return !e->isAtack; }, 60));
 }
 
+// Self-aim goes in 0.1 above a small enemy (beasts and bots up to kind 5) and 0.35 above anything else.
+TEST(Enemy, SelfAimGoesInLowerAtSmallEnemies) {
+    for (auto [kind, height] : {std::pair{1, 0.1f}, {5, 0.1f}, {6, 0.35f}, {7, 0.35f}}) {
+        SCOPED_TRACE(kind);
+        EnemyRoom r(GameMode::PVE);
+        r.join("Alpha", 1, 0);
+        r.place(0, {-4, -1.5f});
+        EnemyAI* e = r.make();
+        r.spawn(*e, kind, {-1.5f, -1.0f});
+        r.step(2);
+        AppScope s(r.app(0));
+        CharacterControl* cc = r.soldiers[0];
+        cc->CheckTarget(e, true);
+        GameObject* pivot = cc->currentBody() ? cc->currentBody()->FindChild("Weapons") : nullptr;
+        const Vector3 from = pivot ? pivot->transform().position() : cc->transform().position();
+        const Vector3 to = e->transform().position();
+        const float dy = to.y - from.y + height;
+        EXPECT_EQ(cc->verticalStick, static_cast<int16_t>(std::trunc(std::atan2(dy, std::fabs(to.x - from.x)) * Mathf::Rad2Deg)));
+        EXPECT_EQ(cc->target.get(), e);
+    }
+}
+
 }  // namespace bw::test
