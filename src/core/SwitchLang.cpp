@@ -8,11 +8,12 @@
 #include "platform/engine/GameObject.hpp"
 #include "platform/prefs/Prefs.hpp"
 #include "platform/ui/Button.hpp"
+#include "platform/ui/Text.hpp"
 
 namespace bw {
 
 void SwitchLang::Deserialize(const FieldReader& f) {
-    BW_READ_FIELDS(f, langArray, flags);
+    BW_READ_FIELDS(f, langArray, flags, captions);
 }
 
 void SwitchLang::Awake() {
@@ -52,6 +53,8 @@ void SwitchLang::OnClick() {
 void SwitchLang::showFlag() {
     size_t i = static_cast<size_t>(langIndex - 1);
     if (i < flags.size()) image = flags[i];
+    if (i < captions.size())
+        if (Text* t = gameObject().GetComponentInChildren<Text>(true)) t->text = captions[i];
 }
 
 }  // namespace bw

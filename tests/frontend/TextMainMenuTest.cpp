@@ -39,7 +39,8 @@ constexpr const char* kMenu = R"({"name":"Main menu","buildIndex":0,"objects":[
         {"name":"High","components":[{"type":"Text"}]},
         {"name":"Name","components":[{"type":"Text"}]},
         {"name":"Btc","components":[{"type":"Text"}]},
-        {"name":"LangBtn","components":[{"type":"SwitchLang"}]}]},
+        {"name":"LangBtn","components":[{"type":"SwitchLang","captions":["English","Русский"]}],
+         "children":[{"name":"Caption","components":[{"type":"Text"}]}]}]},
     {"name":"Texts","components":[{"type":"TextMainMenu",
         "quickStart":"Canvas/QuickStart","fuckGoBack3":"Canvas/Back","thanks":"Canvas/Thanks",
         "playerRang":"Canvas/Level","annotation_rank_header":"Canvas/Rank","rankingMMR":"Canvas/Rating",
@@ -111,7 +112,9 @@ TEST(TextMainMenu, SwitchingTheLanguageRefillsTheMenu) {
     SwitchLang* btn = menu.app->scenes().find("Canvas/LangBtn")->GetComponent<SwitchLang>();
     EXPECT_EQ(QuestHooks::completedText(11), "Quest \"Hunter\" completed!");
     EXPECT_EQ(GameData::inst()->culture.FormatGrouped(int64_t{1234}), "1,234");
+    EXPECT_EQ(menu.label("LangBtn/Caption"), "English");
     btn->OnClick();
+    EXPECT_EQ(menu.label("LangBtn/Caption"), "Русский");
     EXPECT_EQ(GameData::inst()->culture.FormatGrouped(int64_t{1234}), "1\u00A0234");
     EXPECT_EQ(menu.label("QuickStart"), menu.ru["quickStart"]);
     EXPECT_EQ(menu.label("Level"), "^//- Сержант - 5 уровень");
@@ -119,6 +122,7 @@ TEST(TextMainMenu, SwitchingTheLanguageRefillsTheMenu) {
     EXPECT_EQ(QuestHooks::completedText(9), "Задание «Завсегдатай» выполнено!");
     btn->OnClick();
     EXPECT_EQ(GameData::inst()->culture.name(), "en-US");
+    EXPECT_EQ(menu.label("LangBtn/Caption"), "English");
     EXPECT_EQ(menu.label("QuickStart"), menu.en["quickStart"]);
     EXPECT_EQ(menu.label("Level"), "^//- Sergeant - Level 5");
 }
