@@ -14,15 +14,15 @@ public:
     bool closed = false;  // the panel was closed
 
     // Shows step `step`; steps above the last are ignored.
-    void TutorStep(int step);
+    virtual void TutorStep(int step);
     void OnTutorOk() { TutorStep(tutorStep + 1); }
-    void TutorClose() { closed = true; }
+    virtual void TutorClose() { closed = true; }
     // Records the highest tutorial step reached ("AnalyticsTutorStep").
     static void SetAnalyticsTutorStep(int tutorStep);
 
 protected:
     TutorialSteps() = default;
-    ~TutorialSteps() = default;
+    virtual ~TutorialSteps() = default;
 };
 
 }  // namespace bw

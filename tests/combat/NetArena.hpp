@@ -33,12 +33,13 @@ struct NetArena {
     InProcessNetwork& net = harness.network();
     // Without a match the arena's match manager goes and soldiers keep the place they are put at.
     bool match = true;
+    std::string scene = "Game map_0";
     // The arena's enemy spawners run only when asked for; other fixtures fight among soldiers alone.
     bool enemies = false;
 
     App& add(const std::string& name) {
         App& a = harness.addDevice(name);
-        harness.loadScene(harness.size() - 1, "Game map_0");
+        harness.loadScene(harness.size() - 1, scene);
         if (!match) driver::removeMatchManager(a);
         if (!enemies) driver::removeEnemies(a);
         return a;

@@ -12,6 +12,7 @@
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
 #include "platform/render/Camera.hpp"
+#include "platform/ui/Canvas.hpp"
 #include "platform/ui/Joystick.hpp"
 #include "platform/ui/Text.hpp"
 
@@ -201,7 +202,9 @@ void SceneDrawer::drawWorld(App& app, const View& view, DrawList& out) {
     seq_ = 0;
     drawnSprites_ = 0;
     for (auto& [ptr, r] : resolved_) r.seen = false;
-    for (auto& root : app.scenes().roots()) collect(*root, std::string_view(root->name).substr(0, 6) == "Canvas");
+    // A root that is a canvas (a shop panel, a tutorial panel) holds widgets, whatever its name.
+    for (auto& root : app.scenes().roots())
+        collect(*root, std::string_view(root->name).substr(0, 6) == "Canvas" || root->GetComponent<Canvas>());
     std::erase_if(resolved_, [](const auto& kv) { return !kv.second.seen; });
     if (!view.camera) return;
     std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) {
