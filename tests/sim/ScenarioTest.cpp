@@ -345,3 +345,35 @@ TEST(Scenario, TheReadmePlayNextMatchBanksEachDeviceAndMovesTheRoomOnTogether) {
     EXPECT_EQ(ended["Alpha"]["save"]["level"], 1);  // 90 and the match past the first threshold of 100
     std::filesystem::remove_all(dir);
 }
+
+namespace {
+// The weapon case `name` on the first line of `device` that is in the room, and that line's frame.
+std::pair<json, int> firstCaseInRoom(const std::string& trace, const std::string& device, const std::string& name) {
+    for (const json& line : linesOf(trace)) {
+        if (!line.contains("frame") || line["device"] != device || !line["inRoom"].get<bool>()) continue;
+        for (auto& p : line["portals"])
+            if (p["name"] == name) return {p, line["frame"].get<int>()};
+    }
+    return {nullptr, -1};
+}
+}  // namespace
+
+// The README's weapon-case scenario: late joiners show the case as the master does, the weapon goes to the
+// soldier standing on it, and two runs print the same bytes.
+TEST(Scenario, TheReadmeWeaponCaseReachesLateJoiners) {
+    Scenario sc;
+    std::string err;
+    ASSERT_TRUE(loadScenarioFile(std::string(BW_ASSETS_DIR) + "/scenarios/portal-late-joiner.json", sc, err)) << err;
+    std::string trace = run(sc);
+    EXPECT_EQ(trace, run(sc)) << "same scenario and seed, same bytes";
+    auto [bravo, bravoFrame] = firstCaseInRoom(trace, "Bravo", "Portal_1");
+    ASSERT_FALSE(bravo.is_null());
+    EXPECT_EQ(bravo["state"], "charging") << "the charge reached the late joiner at once";
+    EXPECT_GE(bravo["stage"].get<int>(), 1);
+    auto [charlie, charlieFrame] = firstCaseInRoom(trace, "Charlie", "Portal_1");
+    ASSERT_FALSE(charlie.is_null());
+    EXPECT_EQ(charlie["state"], "closed") << "the taken weapon's case is closed for a later joiner";
+    json alpha = soldierAt(trace, charlieFrame, "Alpha", "Alpha");
+    EXPECT_EQ(alpha["gun"].get<int>(), charlie["weapon"].get<int>()) << "Alpha took the case's weapon";
+    EXPECT_EQ(warnings(trace), 0);
+}
