@@ -1,6 +1,6 @@
 #pragma once
-// Devices on one in-process network, each in "Game map_0", all in one room: the set-up the arena benchmarks
-// share, on the driver the tests and the simulator use.
+// Devices on one in-process network (or a room server at "HOST:PORT"), each in "Game map_0", all in one room:
+// the set-up the arena benchmarks share, on the driver the tests and the simulator use.
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,14 +13,19 @@
 namespace bench {
 
 struct BenchRoom {
-    bw::driver::DeviceRoom room{[] {
+    explicit BenchRoom(std::string server = {}) : room(options(std::move(server))) {}
+
+    bw::driver::DeviceRoom room;
+    std::vector<bw::App*> apps;
+
+    static bw::driver::DeviceRoomOptions options(std::string server) {
         bw::driver::DeviceRoomOptions o;
         o.registerComponents = bw::registerGameComponents;
         o.catalogue = &bw::NetMessages::catalogue();
         o.userIdPrefix = "bench-";
+        o.server = std::move(server);
         return o;
-    }()};
-    std::vector<bw::App*> apps;
+    }
     // The arena's enemy spawners stay on; without them the arena holds soldiers only.
     bool enemies = false;
 

@@ -10,7 +10,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 seconds="${FUZZ_SECONDS:-20}"
 corpora=build/fuzz/corpus
 if [ -z "${FUZZ_SECONDS:-}" ]; then corpora=build/fuzz/brief; rm -rf "$corpora"; fi
-targets="${FUZZ_TARGETS:-wire room}"
+targets="${FUZZ_TARGETS:-wire room room_server}"
 fuzz_jobs="${FUZZ_JOBS:-1}"
 build_jobs="${BUILD_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 
@@ -30,6 +30,8 @@ for t in $targets; do
   if [ "$fuzz_jobs" -gt 1 ]; then extra+=(-fork="$fuzz_jobs"); fi
   # A room input is a run of calls: long ones from the start, not grown from four bytes.
   if [ "$t" = room ]; then extra+=(-len_control=0 -max_len=1024); fi
+  # A server input is records of datagrams and ticks; room for several 255-byte ones.
+  if [ "$t" = room_server ]; then extra+=(-max_len=4096 -rss_limit_mb=2048); fi
   if "$out/fuzz/fuzz_$t" "$corpus" -max_total_time="$seconds" -timeout=20 -print_final_stats=1 \
       -artifact_prefix="$out/findings/$t-" "${extra[@]}" >"$log" 2>&1; then
     # -fork prints no final stats, only its last progress line.

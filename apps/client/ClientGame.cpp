@@ -8,6 +8,7 @@
 
 #include "AudioOut.hpp"
 #include "ClientHud.hpp"
+#include "OnlineMatch.hpp"
 #include "PracticeMatch.hpp"
 #include "SdlInput.hpp"
 #include "SdlRenderer.hpp"
@@ -71,6 +72,7 @@ ClientGame::~ClientGame() {
         app_->removeHook(drawHook_);
         app_->Quit();
         hud_.reset();
+        online_.reset();
         {
             // Leave the arena first: its objects' OnDestroy may still reach the scene manager, which the
             // App's own teardown has already let go of by then.
@@ -154,7 +156,10 @@ bool ClientGame::start(const Options& o) {
         AudioSystem::ApplyStoredVolumes(*app_);
     }
     bool practice = false;
-    {
+    if (!o.server.empty()) {
+        online_ = std::make_unique<OnlineMatch>(*app_, o.server, o.room, o.nickname);
+        if (!online_->start()) return false;
+    } else {
         AppScope scope(*app_);
         // An arena whose match manager runs the match gets the single-play room it waits for; an arena with
         // the bare manager keeps the practice set-up.
@@ -330,9 +335,10 @@ void ClientGame::drawHud(DrawList& out, Vector2 screen) {
     // Along the bottom edge: the top of the screen is the interface's (pause button, health, clock).
     float top = screen.y - px * 1.9f;
     out.rect({0, top}, {screen.x, screen.y}, Rgba8{10, 12, 18, 150});
-    out.text("WASD/arrows move  -  mouse aims, click fires  -  R reload  -  F swap  -  E take  -  Space skill  -  "
-             "Esc pause  -  F11 fullscreen",
-             {px * 0.8f, top + px * 0.95f}, px, Rgba8{235, 238, 245, 255});
+    std::string help = "WASD/arrows move  -  mouse aims, click fires  -  R reload  -  F swap  -  E take  -  Space skill  -  "
+                       "Esc pause  -  F11 fullscreen";
+    if (!opt_.server.empty()) help = "Room " + opt_.room + " on " + opt_.server + "  -  " + help;
+    out.text(help, {px * 0.8f, top + px * 0.95f}, px, Rgba8{235, 238, 245, 255});
 }
 
 void ClientGame::playSounds() {
@@ -441,6 +447,7 @@ int ClientGame::run(int frames, const std::filesystem::path& screenshot, FrameSt
         float dt = opt_.fixedStep ? kFixedDelta
                                   : std::min(kMaxRealDelta, std::chrono::duration<float>(t0 - last).count());
         last = t0;
+        if (online_) online_->update();
         app_->Step(dt);
         ++frameNo_;
         if (!screenshot.empty() && frames > 0 && frameNo_ == frames) {

@@ -25,6 +25,7 @@ class ClientHud;
 class CharacterControl;
 class Entity;
 class Joystick;
+class OnlineMatch;
 class SdlRenderer;
 
 // One desktop session: the SDL window, one App running the arena, input into the sticks and buttons,
@@ -45,6 +46,10 @@ public:
         std::filesystem::path dataDir;  // the device store; empty keeps it in memory
         bool quiet = false;
         bool widgetDemo = false;  // the widget showcase over the arena
+        // "HOST:PORT" of a room server: a deathmatch there in the named room instead of the practice match.
+        std::string server;
+        std::string room = "deathmatch";
+        std::string nickname = "Player";
     };
 
     ClientGame(ClientSettings& settings, const Scenario* scenario);
@@ -79,6 +84,7 @@ private:
     std::unique_ptr<AudioOut> audio_;
     std::unique_ptr<App> app_;
     std::unique_ptr<ClientHud> hud_;
+    std::unique_ptr<OnlineMatch> online_;
     PlaceholderArt art_;
     std::unique_ptr<SceneDrawer> drawer_;
     DrawList list_;

@@ -12,12 +12,12 @@
 
 int main(int argc, char** argv) {
     CLI::App cli{"brasswick: the Brasswick desktop client"};
-    std::string scene = "Offline_0", scenarioFile, screenshot, settingsFile;
+    std::string scene = "Offline_0", scenarioFile, screenshot, settingsFile, server, room = "deathmatch", name;
     int frames = 0, frameTimes = 0, width = 0, height = 0;
     uint32_t seed = 0;
     bool software = false, fullscreen = false, simple = false, noHelp = false, quiet = false, widgetDemo = false;
     cli.add_option("--scene,--arena", scene, "arena scene to open (\"Game map_0\" to \"Game map_5\", \"Offline_0\")");
-    cli.add_option("--scenario", scenarioFile, "scripted run: scene, window, seed and stick input per frame");
+    auto* scenarioOpt = cli.add_option("--scenario", scenarioFile, "scripted run: scene, window, seed and stick input per frame");
     cli.add_option("--frames", frames, "stop after this many frames")->check(CLI::NonNegativeNumber);
     cli.add_option("--screenshot", screenshot, "write the last frame as a PNG (needs --frames)");
     cli.add_option("--frame-times", frameTimes, "run this many frames and print mean and 99th-percentile frame time")
@@ -26,6 +26,12 @@ int main(int argc, char** argv) {
     cli.add_option("--height", height, "window height")->check(CLI::Range(240, 16384));
     cli.add_option("--settings", settingsFile, "settings file (default: the user's config folder)");
     cli.add_option("--seed", seed, "seed of the game's random generator");
+    auto* connect = cli.add_option("--connect", server, "play a deathmatch on the room server at HOST:PORT")
+                        ->excludes(scenarioOpt);
+    cli.add_option("--room", room, "the server's room to join, or make when it does not exist")
+        ->needs(connect)
+        ->capture_default_str();
+    cli.add_option("--name", name, "nickname the other players see (default: the save record's name)")->needs(connect);
     cli.add_flag("--software", software, "draw with the software renderer");
     cli.add_flag("--fullscreen", fullscreen, "start in fullscreen");
     cli.add_flag("--simple-control", simple, "the simple control scheme (self-aim) instead of the advanced one");
@@ -56,7 +62,8 @@ int main(int argc, char** argv) {
     if (persistent || !settingsFile.empty()) settings.load(settingsPath);
 
     bw::ClientGame::Options o;
-    o.scene = scripted ? scenario.scene : scene;
+    // On a server the default arena is the deathmatch map; alone, the survival arena.
+    o.scene = scripted ? scenario.scene : !server.empty() && !cli.count("--scene") ? "Game map_0" : scene;
     o.width = width ? width : (scripted ? scenario.width : settings.windowWidth);
     o.height = height ? height : (scripted ? scenario.height : settings.windowHeight);
     o.fullscreen = fullscreen || (persistent && settings.fullscreen);
@@ -71,6 +78,9 @@ int main(int argc, char** argv) {
     o.dataDir = persistent ? bw::ClientSettings::defaultDataDir() : std::filesystem::path{};
     o.quiet = quiet;
     o.widgetDemo = widgetDemo;
+    o.server = server;
+    o.room = room;
+    o.nickname = name;
 
     int status;
     {

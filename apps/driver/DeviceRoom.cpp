@@ -1,8 +1,10 @@
 #include "driver/DeviceRoom.hpp"
 
 #include <cmath>
+#include <thread>
 
 #include "platform/engine/SceneManager.hpp"
+#include "platform/net/EnetTransport.hpp"
 
 namespace bw::driver {
 
@@ -17,7 +19,7 @@ DeviceRoom::~DeviceRoom() {
     apps_.clear();
 }
 
-App& DeviceRoom::addDevice(std::string name) {
+App& DeviceRoom::addDevice(std::string name, std::optional<uint32_t> place) {
     AppConfig cfg;
     cfg.name = name;
     cfg.echoLog = options_.echoLog;
@@ -25,13 +27,14 @@ App& DeviceRoom::addDevice(std::string name) {
     cfg.registerComponents = options_.registerComponents;
     cfg.dataDir = options_.dataDir;
     cfg.profile = name;
-    if (options_.seed) cfg.seed = *options_.seed + static_cast<uint32_t>(apps_.size());
+    if (options_.seed) cfg.seed = *options_.seed + place.value_or(static_cast<uint32_t>(apps_.size()));
     apps_.push_back(std::make_unique<App>(cfg));
     joins_.emplace_back();
     App& app = *apps_.back();
     AppScope scope(app);
-    net_.attach(app);
     NetClient& c = NetClient::of(app);
+    if (online()) useRoomServer(c, options_.server);
+    else net_.attach(app);
     c.setCatalogue(options_.catalogue);
     c.AutomaticallySyncScene = options_.syncScene;
     c.setNickName(name);
@@ -46,7 +49,13 @@ bool DeviceRoom::loadScene(size_t i, const std::string& scene) {
 
 void DeviceRoom::step(int frames) {
     for (int f = 0; f < frames; ++f) {
-        net_.advance(options_.frameDelta);
+        if (online()) {
+            if (framesStepped_ == 0) wallStart_ = std::chrono::steady_clock::now();
+            std::this_thread::sleep_until(wallStart_ + std::chrono::duration<double>(framesStepped_ * options_.frameDelta));
+        } else {
+            net_.advance(options_.frameDelta);
+        }
+        ++framesStepped_;
         for (auto& app : apps_) app->Step(options_.frameDelta);
     }
 }
@@ -111,14 +120,15 @@ bool DeviceRoom::everyoneInRoom(const std::string& name, const RoomOptions& opti
     });
 }
 
-void DeviceRoom::setScheduledRoom(std::string name, RoomOptions options) {
+void DeviceRoom::setScheduledRoom(std::string name, RoomOptions options, bool madeElsewhere) {
     scheduledRoom_ = std::move(name);
     scheduledOptions_ = std::move(options);
+    scheduledRoomMade_ = madeElsewhere;
 }
 
 void DeviceRoom::scheduleJoin(size_t i, double at) {
     Join& j = joins_.at(i);
-    j.stage = Stage::Waiting;
+    j.scheduled = true;
     j.at = at;
 }
 
@@ -126,35 +136,26 @@ void DeviceRoom::advanceJoins(double t, const std::function<void(size_t)>& enter
                               const std::function<void(size_t)>& inRoom) {
     for (size_t i = 0; i < apps_.size(); ++i) {
         Join& j = joins_[i];
-        if (j.stage == Stage::Unscheduled) continue;
+        if (!j.scheduled) continue;
         AppScope scope(device(i));
-        if (j.stage == Stage::Playing) {
-            if (inRoom) inRoom(i);
-            continue;
-        }
         NetClient& c = client(i);
-        switch (j.stage) {
-            case Stage::Waiting:
-                if (t >= j.at && c.ConnectUsingSettings()) j.stage = Stage::Connecting;
+        switch (j.walk.stage()) {
+            case RoomJoin::Stage::InRoom:
+                if (inRoom) inRoom(i);
                 break;
-            case Stage::Connecting:
-                if (!c.IsConnectedAndReady()) break;
-                if (!scheduledRoomMade_) {
-                    if (c.CreateRoom(scheduledRoom_, scheduledOptions_)) scheduledRoomMade_ = true, j.stage = Stage::Joining;
-                } else if (c.JoinRoom(scheduledRoom_)) {
-                    j.stage = Stage::Joining;
-                }
+            case RoomJoin::Stage::Waiting:
+                if (t < j.at) break;
+                j.walk = RoomJoin(scheduledRoom_, scheduledOptions_);
+                j.walk.start(c);
                 break;
-            case Stage::Joining:
-                if (c.InRoom()) {
-                    j.stage = Stage::Playing;
+            case RoomJoin::Stage::Connecting:
+            case RoomJoin::Stage::Entering:
+                if (j.walk.step(c, scheduledRoomMade_ ? RoomJoin::Way::Join : RoomJoin::Way::Create)) {
                     if (entered) entered(i);
-                } else if (c.NetworkClientState() == ClientState::ConnectedToMasterServer) {
-                    j.stage = Stage::Connecting;  // the join failed: try again
+                } else if (j.walk.stage() == RoomJoin::Stage::Entering && j.walk.creating()) {
+                    scheduledRoomMade_ = true;
                 }
                 break;
-            case Stage::Unscheduled:
-            case Stage::Playing: break;
         }
     }
 }

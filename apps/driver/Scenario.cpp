@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/NetMessages.hpp"
+#include "platform/net/EnetTransport.hpp"
 #include "platform/engine/JsonRead.hpp"
 
 namespace bw::driver {
@@ -102,6 +103,13 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
             if (!j["manager"].is_string() || j["manager"].get<std::string>().empty())
                 throw Bad{"manager", "must be a prefab name"};
             s.manager = j["manager"].get<std::string>();
+        }
+        if (j.contains("server")) {
+            std::string host, why;
+            uint16_t port = 0;
+            if (!j["server"].is_string() || !parseHostPort(j["server"].get<std::string>(), host, port, why))
+                throw Bad{"server", "must be \"HOST:PORT\""};
+            s.server = j["server"].get<std::string>();
         }
         if (j.contains("window")) {
             Vector2 w = vec2(j["window"], "window");

@@ -51,8 +51,8 @@ struct ScenarioDevice {
 };
 
 // A scripted match, read by the simulator and the desktop client alike: a scene, up to four devices joining
-// one room over the in-process network, their inputs. The client plays the first device's inputs in a window
-// of `width` x `height`.
+// one room over the in-process network (or a room server), their inputs. The client plays the first device's
+// inputs in a window of `width` x `height`.
 struct Scenario {
     std::string scene = "Game map_0";
     uint32_t seed = 1;
@@ -80,6 +80,11 @@ struct Scenario {
     int64_t clock = 1767268800;
     // Widgets whose visibility and text every trace line reports, by scene path.
     std::vector<std::string> watch;
+    // "HOST:PORT" of a room server ("server"): the devices play over it in real time instead of on the
+    // in-process network.
+    std::string server;
+    // When set, only the device of this nickname runs here (one process per device, over a server).
+    std::string onlyDevice;
 };
 
 // False with a message naming the field when the document is not a valid scenario.

@@ -56,11 +56,12 @@ constexpr const char* kRoomName = "scenario";
 // One device's part of the run: its script and what its inputs drive.
 struct Device {
     const ScenarioDevice* spec = nullptr;
+    size_t index = 0;  // in the scenario: teams and spawns follow it
     driver::ScenarioInputs inputs;
     Ref<Joystick> left, right;
     Ref<GameObject> soldier;
     bool dropped = false, hasLeft = false;
-    explicit Device(const ScenarioDevice& d) : spec(&d), inputs(d) {}
+    Device(const ScenarioDevice& d, size_t i) : spec(&d), index(i), inputs(d) {}
 };
 
 // Whether the device's match manager runs the match itself (the scenario's "manager").
@@ -96,38 +97,49 @@ void presetSave(const Scenario& sc, const ScenarioDevice& d, App& app) {
     if (!sc.manager.empty() && sv.rang > 0) DailyQuests::Generate(sv, app.prefs(), GameData::GetNetworkTime());
 }
 
+// The scenario's devices this process runs: all of them, or the one `onlyDevice` names.
+std::vector<size_t> devicesHere(const Scenario& sc) {
+    std::vector<size_t> here;
+    for (size_t i = 0; i < sc.devices.size(); ++i)
+        if (sc.onlyDevice.empty() || sc.devices[i].nickname == sc.onlyDevice) here.push_back(i);
+    return here;
+}
+
 // Set-up: every device on the network with the scene loaded. Without a match the scene's match manager goes,
-// so soldiers stand where their "spawn" puts them.
-bool setUp(const Scenario& sc, driver::DeviceRoom& room) {
-    for (size_t i = 0; i < sc.devices.size(); ++i) {
-        room.addDevice(sc.devices[i].nickname);
-        if (!room.loadScene(i, sc.scene)) {
+// so soldiers stand where their "spawn" puts them. `here` are the scenario's devices run in this process, in
+// the room's device order.
+bool setUp(const Scenario& sc, const std::vector<size_t>& here, driver::DeviceRoom& room) {
+    for (size_t k = 0; k < here.size(); ++k) {
+        const ScenarioDevice& d = sc.devices[here[k]];
+        room.addDevice(d.nickname, static_cast<uint32_t>(here[k]));
+        if (!room.loadScene(k, sc.scene)) {
             std::fprintf(stderr, "brasswick-sim: scene '%s' could not be loaded\n", sc.scene.c_str());
             return false;
         }
-        if (!sc.match && sc.manager.empty()) driver::removeMatchManager(room.device(i));
+        if (!sc.match && sc.manager.empty()) driver::removeMatchManager(room.device(k));
         if (!sc.enemies) {
-            driver::removeEnemies(room.device(i));
+            driver::removeEnemies(room.device(k));
             // The next arena of a room that plays on comes without them too.
-            App* a = &room.device(i);
+            App* a = &room.device(k);
             a->scenes().addSceneLoadedListener([a](const std::string& name, int) {
                 if (name.rfind("Game map_", 0) == 0) driver::removeEnemies(*a);
             });
         }
-        if (!sc.remote.empty()) serveFixedSettings(room.device(i), sc.remote);
-        if (!sc.manager.empty() && !driver::useMatchManager(room.device(i), sc.manager)) {
+        if (!sc.remote.empty()) serveFixedSettings(room.device(k), sc.remote);
+        if (!sc.manager.empty() && !driver::useMatchManager(room.device(k), sc.manager)) {
             std::fprintf(stderr, "brasswick-sim: match manager '%s' could not be made\n", sc.manager.c_str());
             return false;
         }
-        presetSave(sc, sc.devices[i], room.device(i));
+        presetSave(sc, d, room.device(k));
     }
     RoomOptions o;
     o.MaxPlayers = 4;
     o.PlayerTtl = 60000;
     o.CustomRoomProperties.set(RoomProps::mode, WireValue(static_cast<int32_t>(sc.mode)));
     if (sc.bgm >= 0) o.CustomRoomProperties.set("BGM", WireValue(static_cast<int32_t>(sc.bgm)));
-    room.setScheduledRoom(kRoomName, o);
-    for (size_t i = 0; i < sc.devices.size(); ++i) room.scheduleJoin(i, sc.devices[i].joinAt);
+    // The scenario's first device makes the room; over a server it may run in another process.
+    room.setScheduledRoom(kRoomName, o, here.front() != 0);
+    for (size_t k = 0; k < here.size(); ++k) room.scheduleJoin(k, sc.devices[here[k]].joinAt);
     return true;
 }
 
@@ -144,7 +156,8 @@ void findSticks(Device& d) {
     if (GameObject* s = d.right || !canvas ? nullptr : canvas->FindChild("Right Joystick")) d.right = s->GetComponent<Joystick>();
 }
 
-void enter(const Scenario& sc, Device& d, size_t i, NetClient& c) {
+void enter(const Scenario& sc, Device& d, NetClient& c) {
+    const size_t i = d.index;
     if (matchFlow(c.app())) {
         // The manager brings the soldier and the master gives newcomers their teams; the room's creator
         // takes the first one itself.
@@ -196,6 +209,10 @@ void matchScript(Device& d, driver::DeviceRoom& room, size_t i, double t) {
         if (GameObject* g = GameObject::Find("Canvas/Right Joystick")) d.right = g->GetComponent<Joystick>();
     if (!d.dropped && d.spec->dropAt >= 0 && t >= d.spec->dropAt) {
         d.dropped = true;
+        if (room.online()) {
+            Log::Warning("Scenario: a drop off the network needs the in-process network; {} stays on", d.spec->nickname);
+            return;
+        }
         d.soldier = nullptr;  // the rejoin brings it back as a new object
         room.network().cutOff(room.device(i), d.spec->dropSeconds);
     }
@@ -583,18 +600,24 @@ int runScenario(const Scenario& sc, bool quiet, std::FILE* out, const std::files
     o.registerComponents = registerGameComponents;
     o.catalogue = &NetMessages::catalogue();
     o.userIdPrefix = "sim-";
+    o.server = sc.server;
+    const std::vector<size_t> here = devicesHere(sc);
+    if (here.empty()) {
+        std::fprintf(stderr, "brasswick-sim: the scenario has no device '%s'\n", sc.onlyDevice.c_str());
+        return 1;
+    }
     driver::DeviceRoom room(o);
-    if (!setUp(sc, room)) return 1;
+    if (!setUp(sc, here, room)) return 1;
     std::vector<Device> devices;
-    devices.reserve(sc.devices.size());
-    for (auto& spec : sc.devices) devices.emplace_back(spec);
+    devices.reserve(here.size());
+    for (size_t i : here) devices.emplace_back(sc.devices[i], i);
 
     Trace trace(devices.size(), sc.watch, sc.enemies);
     for (size_t i = 0; i < devices.size(); ++i) trace.listen(i, room.device(i));
     for (int frame = 1; frame <= sc.frames; ++frame) {
         double t = driver::scenarioTime(frame);
         room.advanceJoins(
-            t, [&](size_t i) { enter(sc, devices[i], i, room.client(i)); },
+            t, [&](size_t i) { enter(sc, devices[i], room.client(i)); },
             [&](size_t i) {
                 matchScript(devices[i], room, i, t);
                 applyInputs(devices[i], room.device(i), t);

@@ -79,12 +79,14 @@ int main(int argc, char** argv) {
     uint32_t seed = 1;
     bool trace = false;
     bool quiet = false;
-    std::string scenarioFile;
+    std::string scenarioFile, server, device;
     std::string dataDir;
     cli.add_option("--scene", scene, "scene name to load (as in assets/scenes)");
     cli.add_option("--scenario", scenarioFile, "run a JSON scenario of devices in one room (see README)");
     cli.add_option("--frames", frames, "frames to step at 1/60 s")->check(CLI::NonNegativeNumber);
     cli.add_option("--seed", seed, "seed of the shared random generator");
+    cli.add_option("--server", server, "play the scenario over the room server at HOST:PORT, in real time");
+    cli.add_option("--device", device, "run only the scenario's device of this nickname (one process per device)");
     cli.add_flag("--trace", trace, "print one JSON line per frame");
     cli.add_flag("--quiet", quiet, "do not echo log lines to stderr");
     cli.add_option("--data", dataDir, "with --scenario: keep each device's store in DIR/<nickname>.prefs.sqlite");
@@ -103,6 +105,8 @@ int main(int argc, char** argv) {
             }
             if (cli.count("--seed")) sc.seed = seed;
             if (cli.count("--frames")) sc.frames = frames;
+            if (!server.empty()) sc.server = server;
+            sc.onlyDevice = device;
             return bw::sim::runScenario(sc, quiet, stdout, dataDir);
         }
         if (scene.empty()) {

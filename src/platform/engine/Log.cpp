@@ -18,6 +18,7 @@ Log::Log(std::string appName, bool echo, size_t capacity)
 }
 
 void Log::write(LogLevel level, std::string_view text) {
+    if (level != LogLevel::Info) ++problems_;
     if (lines_.size() >= capacity_) lines_.pop_front();
     lines_.push_back({level, std::string(text)});
     if (forward_) forward_(level, text);

@@ -46,6 +46,8 @@ public:
     bool contains(std::string_view fragment) const;
     size_t count(std::string_view fragment) const;
     void clear() { lines_.clear(); }
+    // Warnings and errors written since the start (not only the kept lines): the server's health line counts them.
+    uint64_t problemCount() const { return problems_; }
     void setEcho(bool echo) { echo_ = echo; }
 
     static void Info(std::string_view text) { emit(LogLevel::Info, text); }
@@ -70,6 +72,7 @@ private:
     bool echo_;
     size_t capacity_;
     std::deque<LogLine> lines_;
+    uint64_t problems_ = 0;
     std::shared_ptr<spdlog::logger> sink_;  // stderr: standard output carries traces
     std::function<void(LogLevel, std::string_view)> forward_;
 };

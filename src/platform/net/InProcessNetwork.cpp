@@ -8,7 +8,9 @@
 #include <fmt/format.h>
 
 #include "platform/engine/App.hpp"
+#include "platform/engine/Log.hpp"
 #include "platform/net/NetClient.hpp"
+#include "platform/net/RoomRelay.hpp"
 
 namespace bw {
 
@@ -16,7 +18,7 @@ namespace {
 constexpr double kEpsilon = 1e-9;
 }
 
-struct InProcessNetwork::Impl final : RoomCoreHost {
+struct InProcessNetwork::Impl final : DatagramSink {
     struct Incoming {
         double due;
         TransportEvent event;
@@ -30,7 +32,8 @@ struct InProcessNetwork::Impl final : RoomCoreHost {
         bool silent = false;
         double silentSince = 0;
         DisconnectCause silentCause = DisconnectCause::ClientTimeout;
-        double lastUp = 0, lastDown = 0;  // keep each direction in order when the latency changes
+        double lastUp = 0, lastDown = 0;
+        uint64_t lastFlush = 0;  // keep each direction in order when the latency changes
         std::deque<Incoming> inbox;
     };
     struct Outgoing {
@@ -38,15 +41,22 @@ struct InProcessNetwork::Impl final : RoomCoreHost {
         std::vector<uint8_t> bytes;
     };
 
-    explicit Impl(Settings s) : settings(std::move(s)), core(clock, *this, settings.core) {}
+    explicit Impl(Settings s) : settings(std::move(s)), relay(clock, *this, settings.core, settings.relay), core(relay.core()) {}
 
     Settings settings;
     ManualClock clock;
-    RoomCore core;
+    RoomRelay relay;
+    RoomCore& core;
     std::map<PeerId, Link> links;
     std::map<std::pair<double, uint64_t>, Outgoing> toRoom;
     std::unordered_map<const void*, double> latencyOf;
     uint64_t seq = 0;
+    double nextFlush = 0;
+    uint64_t flushes = 0;
+    void flush() {
+        ++flushes;
+        relay.flush();
+    }
     PeerId nextPeer = 1;
     bool refusing = false;
     std::unordered_map<const void*, double> offUntil;  // clients cut off the network until then
@@ -74,17 +84,25 @@ struct InProcessNetwork::Impl final : RoomCoreHost {
         l.inbox.push_back({due, std::move(ev)});
     }
 
-    // RoomCoreHost
-    void sendToPeer(PeerId peer, std::vector<uint8_t> bytes, NetChannel) override {
+    // DatagramSink
+    void sendDatagram(PeerId peer, std::span<const uint8_t> bytes, NetChannel) override {
         Link* l = link(peer);
         if (!l || !l->roomSide || l->silent || !l->clientSide) return;
+        // A tick's calls and stream share one UDP datagram over ENet; here they share one datagram too.
+        if (l->lastFlush == flushes && !l->inbox.empty() && l->inbox.back().event.kind == TransportEvent::Kind::Message &&
+            l->inbox.back().event.bytes.size() + bytes.size() <= kDatagramBudget + 1) {
+            auto& merged = l->inbox.back().event.bytes;
+            merged.insert(merged.end(), bytes.begin() + 1, bytes.end());
+            return;
+        }
+        l->lastFlush = flushes;
         TransportEvent ev;
         ev.kind = TransportEvent::Kind::Message;
-        ev.bytes = std::move(bytes);
+        ev.bytes.assign(bytes.begin(), bytes.end());
         deliverToClient(*l, std::move(ev), clock.now() + latency(*l));
     }
 
-    void closePeer(PeerId peer) override {
+    void closeConnection(PeerId peer) override {
         Link* l = link(peer);
         if (!l || !l->roomSide) return;
         l->roomSide = false;
@@ -113,7 +131,8 @@ struct InProcessNetwork::Impl final : RoomCoreHost {
             deliverToClient(l, std::move(ev), now);
             return id;
         }
-        core.peerConnected(id);
+        relay.connected(id);
+        flush();
         if (!l.roomSide) return id;  // the room refused it and queued the reason
         ev.kind = TransportEvent::Kind::Connected;
         deliverToClient(l, std::move(ev), now + 2 * latency(l));
@@ -140,7 +159,7 @@ struct InProcessNetwork::Impl final : RoomCoreHost {
             toRoom.emplace(std::make_pair(due, seq++), Outgoing{id, {}});
         } else if (l->roomSide) {
             l->roomSide = false;
-            core.peerLost(id);
+            relay.lost(id);
         }
     }
 
@@ -153,10 +172,10 @@ struct InProcessNetwork::Impl final : RoomCoreHost {
             if (!l || !l->roomSide) continue;
             if (out.bytes.empty()) {  // the client closed its end
                 l->roomSide = false;
-                core.peerLost(out.peer);
+                relay.lost(out.peer);
                 continue;
             }
-            core.peerMessage(out.peer, out.bytes);
+            relay.datagram(out.peer, out.bytes);
         }
         for (auto& [id, l] : links) {
             if (!l.silent || !l.roomSide || now + kEpsilon < l.silentSince + settings.timeoutSeconds) continue;
@@ -167,9 +186,13 @@ struct InProcessNetwork::Impl final : RoomCoreHost {
                 ev.cause = l.silentCause;
                 l.inbox.push_back({now, std::move(ev)});
             }
-            core.peerLost(id);
+            relay.lost(id);
         }
-        core.tick();
+        relay.tick();
+        if (settings.roomTickRate <= 0 || now + kEpsilon >= nextFlush) {
+            flush();
+            if (settings.roomTickRate > 0) nextFlush = std::max(nextFlush + 1 / settings.roomTickRate, now);
+        }
         // Links both sides have let go of, with nothing left to read, are forgotten.
         std::erase_if(links, [](const auto& kv) { return !kv.second.roomSide && !kv.second.clientSide; });
     }
@@ -186,23 +209,69 @@ struct InProcessNetwork::Impl final : RoomCoreHost {
 };
 
 namespace {
+// A client's end: what it sends in a tick leaves as one datagram at flush(); a raw connection (a caller that
+// speaks the wire format itself) sends each message as its own datagram.
 class InProcessTransport final : public NetTransport {
 public:
-    InProcessTransport(std::shared_ptr<InProcessNetwork::Impl> net, PeerId id) : net_(std::move(net)), id_(id) {}
+    InProcessTransport(std::shared_ptr<InProcessNetwork::Impl> net, PeerId id, bool raw)
+        : net_(std::move(net)), id_(id), raw_(raw) {}
     ~InProcessTransport() override { close(); }
     void send(std::vector<uint8_t> bytes, NetChannel) override {
-        if (net_ && !bytes.empty()) net_->sendFromClient(id_, std::move(bytes));
+        if (!net_ || bytes.empty()) return;
+        pending_.add(bytes);
+        if (raw_) flush();
     }
-    bool poll(TransportEvent& out) override { return net_ && net_->poll(id_, out); }
+    void flush() override {
+        if (!net_ || pending_.empty()) return;
+        traffic_.messagesOut += pending_.messageCount();
+        for (auto& d : pending_.datagrams()) {
+            traffic_.datagramsOut++;
+            traffic_.bytesOut += d.size();
+            net_->sendFromClient(id_, d);
+        }
+        pending_.clear();
+    }
+    bool poll(TransportEvent& out) override {
+        if (!net_) return false;
+        if (unpacked_.empty()) {
+            TransportEvent ev;
+            if (!net_->poll(id_, ev)) return false;
+            if (ev.kind != TransportEvent::Kind::Message) {
+                out = std::move(ev);
+                return true;
+            }
+            traffic_.datagramsIn++;
+            traffic_.bytesIn += ev.bytes.size();
+            std::string error;
+            if (!unpackDatagram(ev.bytes, parts_, error)) {
+                // The room only sends batches; anything else is a fault in this process, not input to trust.
+                Log::Error("Datagram from the in-process room dropped: {}", error);
+                return false;
+            }
+            traffic_.messagesIn += parts_.size();
+            for (auto p : parts_) unpacked_.emplace_back(p.begin(), p.end());
+        }
+        out.kind = TransportEvent::Kind::Message;
+        out.bytes = std::move(unpacked_.front());
+        unpacked_.pop_front();
+        return true;
+    }
     void close() override {
         if (net_) net_->closeFromClient(id_);
         net_.reset();
+        unpacked_.clear();
     }
     std::string address() const override { return fmt::format("inproc:{}", id_); }
+    NetTraffic traffic() const override { return traffic_; }
 
 private:
     std::shared_ptr<InProcessNetwork::Impl> net_;
     PeerId id_;
+    bool raw_;
+    DatagramPacker pending_;
+    std::vector<std::span<const uint8_t>> parts_;
+    std::deque<std::vector<uint8_t>> unpacked_;
+    NetTraffic traffic_;
 };
 }  // namespace
 
@@ -218,13 +287,13 @@ void InProcessNetwork::attach(App& app) {
         auto net = weak.lock();
         if (!net) return nullptr;
         PeerId id = net->open(key, name);
-        return std::make_unique<InProcessTransport>(net, id);
+        return std::make_unique<InProcessTransport>(net, id, false);
     });
 }
 
 std::unique_ptr<NetTransport> InProcessNetwork::connect(const void* clientKey, std::string name) {
     PeerId id = impl_->open(clientKey, std::move(name));
-    return std::make_unique<InProcessTransport>(impl_, id);
+    return std::make_unique<InProcessTransport>(impl_, id, true);
 }
 
 void InProcessNetwork::advance(double seconds) {
@@ -236,10 +305,14 @@ double InProcessNetwork::now() const { return impl_->clock.now(); }
 void InProcessNetwork::pump() { impl_->pump(); }
 void InProcessNetwork::setLatency(double s) { impl_->settings.latency = std::max(0.0, s); }
 void InProcessNetwork::setLatency(const App& app, double s) { impl_->latencyOf[&app] = std::max(0.0, s); }
+void InProcessNetwork::setRoomTickRate(double r) { impl_->settings.roomTickRate = std::max(0.0, r); }
 void InProcessNetwork::setTimeout(double s) { impl_->settings.timeoutSeconds = std::max(0.0, s); }
 
 void InProcessNetwork::dropClient(const App& app) {
-    if (Impl::Link* l = impl_->liveLinkOf(&app)) impl_->core.kick(l->id, DisconnectCause::DisconnectByServerLogic);
+    if (Impl::Link* l = impl_->liveLinkOf(&app)) {
+        impl_->core.kick(l->id, DisconnectCause::DisconnectByServerLogic);
+        impl_->flush();
+    }
 }
 
 void InProcessNetwork::cutOff(const App& app, double seconds) {
@@ -262,6 +335,7 @@ void InProcessNetwork::refuseConnections(bool refuse, DisconnectCause cause) {
 }
 
 RoomCore& InProcessNetwork::core() { return impl_->core; }
+RoomRelay& InProcessNetwork::relay() { return impl_->relay; }
 
 size_t InProcessNetwork::inFlight() const {
     size_t n = impl_->toRoom.size();

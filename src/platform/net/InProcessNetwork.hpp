@@ -5,6 +5,7 @@
 #include "platform/net/NetTransport.hpp"
 #include "platform/net/NetTypes.hpp"
 #include "platform/net/RoomCore.hpp"
+#include "platform/net/RoomRelay.hpp"
 
 namespace bw {
 
@@ -18,8 +19,12 @@ class InProcessNetwork {
 public:
     struct Settings {
         RoomCoreSettings core{.name = "room", .region = "inproc"};
+        RoomRelaySettings relay;
         double latency = 0;          // default one-way latency of every client, seconds
         double timeoutSeconds = 10;  // how long a silent connection takes to be declared lost
+        // Sends per second from the room to each client, as the server's tick rate; 0: whenever the room has
+        // handled what arrived (no wait, one datagram per client per pass).
+        double roomTickRate = 0;
     };
 
     explicit InProcessNetwork(Settings settings);
@@ -42,6 +47,7 @@ public:
     void setLatency(double oneWaySeconds);
     void setLatency(const App& app, double oneWaySeconds);
     void setTimeout(double seconds);
+    void setRoomTickRate(double perSecond);
 
     // The room ends the client's connection: the client sees DisconnectByServerLogic.
     void dropClient(const App& app);
@@ -54,6 +60,8 @@ public:
     void refuseConnections(bool refuse, DisconnectCause cause = DisconnectCause::ExceptionOnConnect);
 
     RoomCore& core();
+    // The room's side of every connection: its traffic counts and what it refused.
+    RoomRelay& relay();
     // Messages still in flight, both ways.
     size_t inFlight() const;
 

@@ -239,6 +239,7 @@ void NetClient::sendNow() {
     }
     for (auto& bytes : outbox_) transport_->send(std::move(bytes), NetChannel::Reliable);
     outbox_.clear();
+    transport_->flush();
 }
 
 void NetClient::deliver() {
@@ -269,6 +270,8 @@ void NetClient::flush() {
     };
     if (InRoom() && due(nextSerializeAt_, serializationRate_)) serializeViews();
     if (due(nextSendAt_, sendRate_)) sendNow();
+    // Whatever this tick produced leaves together.
+    if (transport_) transport_->flush();
 }
 
 void NetClient::handleEvent(TransportEvent& ev) {

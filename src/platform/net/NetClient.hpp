@@ -75,6 +75,8 @@ public:
     const std::string& UserId() const { return userId_; }
     const std::string& CloudRegion() const { return region_; }
     const std::string& ServerAddress() const { return address_; }
+    // What the current connection carried so far (zeros without one).
+    NetTraffic Traffic() const { return transport_ ? transport_->traffic() : NetTraffic{}; }
 
     // Messages per second for outgoing traffic, and state-stream updates per second.
     int SendRate() const { return sendRate_; }

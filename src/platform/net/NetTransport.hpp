@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/net/NetBatch.hpp"
 #include "platform/net/NetTypes.hpp"
 
 namespace bw {
@@ -19,12 +20,17 @@ struct TransportEvent {
 class NetTransport {
 public:
     virtual ~NetTransport() = default;
+    // Queues one message; it leaves with the others of this tick at the next flush().
     virtual void send(std::vector<uint8_t> bytes, NetChannel channel) = 0;
+    // Sends what was queued since the last flush, in as few datagrams as fit.
+    virtual void flush() {}
     // The next event that has arrived; false when there is none yet.
     virtual bool poll(TransportEvent& out) = 0;
     // Ends the connection from this side. No events follow.
     virtual void close() = 0;
     virtual std::string address() const = 0;
+    // What this connection carried so far.
+    virtual NetTraffic traffic() const { return {}; }
 };
 
 }  // namespace bw

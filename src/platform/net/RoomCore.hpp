@@ -42,6 +42,8 @@ struct RoomCoreSettings {
     size_t maxStoredBytes = 8u << 20;
     size_t maxStoredCallsPerMember = 1024;
     size_t maxStoredBytesPerMember = 2u << 20;
+    size_t maxRooms = 0;              // 0: no limit; beyond it CreateRoom is refused
+    uint8_t maxPlayersPerRoom = 0;    // 0: no limit; a room asking for more (or for no limit) gets this many
 };
 
 // The server-side truth of the room service: connected peers, the lobby and its room list, rooms with their
@@ -195,6 +197,8 @@ private:
     RoomInfo lobbyEntry(const Room& room) const;
     void sendRoomList(const std::vector<PeerId>& to, std::vector<RoomInfo> entries);
     std::string uniqueRoomName();
+    uint8_t cappedMaxPlayers(uint8_t asked) const;
+    bool catalogueRefuses(Peer& p, msg::Op op, const PropertyTable& props, bool room);
 
     const NetClock& clock_;
     RoomCoreHost& host_;

@@ -26,6 +26,20 @@ std::string RoomCore::uniqueRoomName() {
     return name;
 }
 
+uint8_t RoomCore::cappedMaxPlayers(uint8_t asked) const {
+    uint8_t cap = settings_.maxPlayersPerRoom;
+    return cap && (asked == 0 || asked > cap) ? cap : asked;
+}
+
+bool RoomCore::catalogueRefuses(Peer& p, msg::Op op, const PropertyTable& props, bool room) {
+    if (!settings_.catalogue) return false;
+    std::string err = room ? settings_.catalogue->checkRoomProperties(props)
+                           : settings_.catalogue->checkPlayerProperties(props);
+    if (err.empty()) return false;
+    refuse(p, op, NetErrorCode::InvalidOperation, err);
+    return true;
+}
+
 RoomCore::Room* RoomCore::roomOf(Peer& p, const char* what) {
     if (!p.room) {
         log_.warning("{} from connection {} outside a room dropped", what, p.id);
@@ -67,6 +81,14 @@ void RoomCore::handle(Peer& p, msg::CreateRoom& m) {
         refuse(p, msg::Op::CreateRoom, NetErrorCode::OperationNotAllowedInCurrentState, "CreateRoom while in a room");
         return;
     }
+    if (settings_.maxRooms && rooms_.size() >= settings_.maxRooms) {
+        refuse(p, msg::Op::CreateRoom, NetErrorCode::MaxCcuReached,
+               fmt::format("room not created: the server holds its limit of {} rooms", settings_.maxRooms));
+        return;
+    }
+    if (catalogueRefuses(p, msg::Op::CreateRoom, m.options.CustomRoomProperties, true) ||
+        catalogueRefuses(p, msg::Op::CreateRoom, m.playerProps, false))
+        return;
     std::string name = m.name.empty() ? uniqueRoomName() : m.name;
     if (findRoom(name)) {
         refuse(p, msg::Op::CreateRoom, NetErrorCode::GameIdAlreadyExists,
@@ -77,6 +99,7 @@ void RoomCore::handle(Peer& p, msg::CreateRoom& m) {
     Room& r = *room;
     r.name = name;
     r.options = std::move(m.options);
+    r.options.MaxPlayers = cappedMaxPlayers(r.options.MaxPlayers);
     // Null values only mean something in updates.
     PropertyTable props;
     props.merge(r.options.CustomRoomProperties);
@@ -112,6 +135,7 @@ void RoomCore::handle(Peer& p, msg::JoinRoom& m) {
         refuse(p, msg::Op::JoinRoom, NetErrorCode::GameDoesNotExist, "Game does not exist");
         return;
     }
+    if (catalogueRefuses(p, msg::Op::JoinRoom, m.playerProps, false)) return;
     Player* existing = nullptr;
     for (auto& pl : r->players)
         if (pl.userId == p.userId) existing = &pl;
@@ -261,7 +285,7 @@ void RoomCore::removeObject(Room& r, int viewId) {
 
 void RoomCore::handle(Peer& p, msg::SetRoomProps& m) {
     Room* r = roomOf(p, "SetRoomProps");
-    if (!r || m.props.empty()) return;
+    if (!r || m.props.empty() || catalogueRefuses(p, msg::Op::SetRoomProps, m.props, true)) return;
     if (p.actor != r->master && !onlyKey(m.props, kLoadLevelKey)) {
         refuse(p, msg::Op::SetRoomProps, NetErrorCode::InvalidOperation,
                fmt::format("room properties {} of room '{}' not written: only the master client writes them",
@@ -278,7 +302,7 @@ void RoomCore::handle(Peer& p, msg::SetRoomProps& m) {
 
 void RoomCore::handle(Peer& p, msg::SetPlayerProps& m) {
     Room* r = roomOf(p, "SetPlayerProps");
-    if (!r || m.props.empty()) return;
+    if (!r || m.props.empty() || catalogueRefuses(p, msg::Op::SetPlayerProps, m.props, false)) return;
     Player* target = r->player(m.actor);
     if (!target) {
         refuse(p, msg::Op::SetPlayerProps, NetErrorCode::InvalidOperation,
@@ -303,7 +327,7 @@ void RoomCore::handle(Peer& p, msg::SetRoomOptions& m) {
     auto& o = r->options;
     if (f.mask & msg::RoomFlag::Open) o.IsOpen = f.isOpen;
     if (f.mask & msg::RoomFlag::Visible) o.IsVisible = f.isVisible;
-    if (f.mask & msg::RoomFlag::MaxPlayers) o.MaxPlayers = f.maxPlayers;
+    if (f.mask & msg::RoomFlag::MaxPlayers) o.MaxPlayers = cappedMaxPlayers(f.maxPlayers);
     if (f.mask & msg::RoomFlag::PlayerTtl) o.PlayerTtl = f.playerTtl;
     if (f.mask & msg::RoomFlag::EmptyRoomTtl) o.EmptyRoomTtl = f.emptyRoomTtl;
     msg::RoomFlags now{msg::RoomFlag::All, o.IsOpen, o.IsVisible, o.MaxPlayers, o.PlayerTtl, o.EmptyRoomTtl};

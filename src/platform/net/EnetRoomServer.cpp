@@ -1,0 +1,211 @@
+#include "platform/net/EnetRoomServer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <enet/enet.h>
+#include <fmt/format.h>
+
+#include "platform/net/EnetTransport.hpp"
+
+namespace bw {
+
+namespace {
+PeerId idOf(ENetPeer* p) { return static_cast<PeerId>(reinterpret_cast<uintptr_t>(p->data)); }
+std::string describe(const ENetAddress& a) {
+    char name[64] = {};
+    enet_address_get_host_ip(&a, name, sizeof name);
+    return fmt::format("{}:{}", name, a.port);
+}
+}  // namespace
+
+RoomServer::RoomServer(RoomServerSettings settings)
+    : settings_(std::move(settings)),
+      started_(std::chrono::steady_clock::now()),
+      clock_([this] { return now(); }),
+      relay_(clock_, *this, settings_.core, settings_.relay) {
+    settings_.tickRate = std::clamp(settings_.tickRate, 1.0, 1000.0);
+}
+
+RoomServer::~RoomServer() {
+    if (host_) enet_host_destroy(host_);
+    if (initialised_) enet_deinitialize();
+}
+
+double RoomServer::now() const {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+}
+
+bool RoomServer::start(std::string& error) {
+    if (enet_initialize() != 0) {
+        error = "ENet could not start";
+        return false;
+    }
+    initialised_ = true;
+    ENetAddress at{};
+    if (enet_address_set_host_ip(&at, settings_.bindAddress.c_str()) != 0) {
+        error = fmt::format("bind address '{}' is not an IPv4 address", settings_.bindAddress);
+        return false;
+    }
+    at.port = settings_.port;
+    size_t peers = std::clamp<size_t>(settings_.maxConnections, 1, ENET_PROTOCOL_MAXIMUM_PEER_ID);
+    host_ = enet_host_create(&at, peers, kEnetChannels, 0, 0);
+    if (!host_) {
+        error = fmt::format("cannot listen on {}:{} (in use?)", settings_.bindAddress, settings_.port);
+        return false;
+    }
+    // Twice the message limit reaches the relay, which refuses and counts it; ENet drops anything larger unread.
+    host_->maximumPacketSize = 2 * maxDatagramBytes();
+    host_->maximumWaitingData = 4 * maxDatagramBytes();
+    ENetAddress bound{};
+    enet_socket_get_address(host_->socket, &bound);
+    port_ = bound.port;
+    nextTick_ = now();
+    nextHealth_ = now() + settings_.healthSeconds;
+    core().log().info("Listening on {}:{} ({} connections at most, {} ticks a second)", settings_.bindAddress, port_,
+                      peers, settings_.tickRate);
+    return true;
+}
+
+void RoomServer::sendDatagram(PeerId peer, std::span<const uint8_t> d, NetChannel channel) {
+    auto it = peers_.find(peer);
+    if (it == peers_.end()) return;
+    bool reliable = channel == NetChannel::Reliable;
+    ENetPacket* packet = enet_packet_create(d.data(), d.size(), reliable ? ENET_PACKET_FLAG_RELIABLE : 0);
+    if (!packet) return;
+    if (enet_peer_send(it->second, reliable ? kEnetReliableChannel : kEnetStreamChannel, packet) != 0)
+        enet_packet_destroy(packet);
+}
+
+void RoomServer::closeConnection(PeerId peer) {
+    auto it = peers_.find(peer);
+    if (it == peers_.end()) return;
+    // After what is queued (the Kicked message) has gone out.
+    enet_peer_disconnect_later(it->second, kEnetCauseBase + static_cast<uint32_t>(DisconnectCause::DisconnectByServerLogic));
+    peers_.erase(it);
+}
+
+void RoomServer::handleEvents(uint32_t waitMs) {
+    ENetEvent ev;
+    int got = enet_host_service(host_, &ev, waitMs);
+    while (got > 0) {
+        switch (ev.type) {
+            case ENET_EVENT_TYPE_CONNECT: {
+                PeerId id = nextPeer_++;
+                if (nextPeer_ == 0) nextPeer_ = 1;
+                ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+                enet_peer_timeout(ev.peer, 0, settings_.peerTimeoutMs, settings_.peerTimeoutMs);
+                enet_peer_throttle_configure(ev.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                             ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+                peers_[id] = ev.peer;
+                core().log().info("Connection {} from {}", id, describe(ev.peer->address));
+                relay_.connected(id);
+                break;
+            }
+            case ENET_EVENT_TYPE_RECEIVE: {
+                PeerId id = idOf(ev.peer);
+                if (peers_.count(id))
+                    relay_.datagram(id, std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength));
+                enet_packet_destroy(ev.packet);
+                break;
+            }
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                PeerId id = idOf(ev.peer);
+                if (peers_.erase(id)) {
+                    core().log().info("Connection {} dropped ({})", id,
+                                      ev.data == 0 ? "timed out or closed without a goodbye" : "closed");
+                    relay_.lost(id);
+                }
+                ev.peer->data = nullptr;
+                break;
+            }
+            case ENET_EVENT_TYPE_NONE: break;
+        }
+        got = enet_host_check_events(host_, &ev);
+    }
+}
+
+void RoomServer::tick(double due) {
+    relay_.tick();
+    relay_.flush();
+    enet_host_flush(host_);
+    // From when the tick was due until its datagrams are with the socket: the wait the load adds to every message.
+    if (tickTimes_.size() < 100000) tickTimes_.push_back(now() - due);
+}
+
+void RoomServer::serviceOnce(uint32_t maxWaitMs) {
+    double t = now();
+    uint32_t wait = nextTick_ > t ? static_cast<uint32_t>(std::ceil((nextTick_ - t) * 1000)) : 0;
+    handleEvents(std::min(wait, maxWaitMs));
+    t = now();
+    if (t + 1e-4 < nextTick_) return;
+    tick(nextTick_);
+    double interval = 1.0 / settings_.tickRate;
+    nextTick_ += interval;
+    if (nextTick_ < t) nextTick_ = t + interval;  // fell behind: do not try to catch up in a burst
+    if (settings_.healthSeconds > 0 && t >= nextHealth_) writeHealth();
+}
+
+void RoomServer::writeHealth() {
+    double t = now();
+    double span = settings_.healthSeconds + (t - nextHealth_);
+    nextHealth_ = t + settings_.healthSeconds;
+    const NetTraffic& tot = relay_.totalTraffic();
+    uint64_t drops = relay_.drops().total() + core().log().problemCount();
+    RoomServerHealth h;
+    for (auto& name : core().roomNames()) {
+        ++h.rooms;
+        h.players += static_cast<size_t>(core().activePlayerCount(name));
+    }
+    h.connections = relay_.connectionCount();
+    auto rate = [span](uint64_t now, uint64_t before) { return static_cast<double>(now - before) / span; };
+    h.messagesInPerSecond = rate(tot.messagesIn, lastTotals_.messagesIn);
+    h.messagesOutPerSecond = rate(tot.messagesOut, lastTotals_.messagesOut);
+    h.bytesInPerSecond = rate(tot.bytesIn, lastTotals_.bytesIn);
+    h.bytesOutPerSecond = rate(tot.bytesOut, lastTotals_.bytesOut);
+    h.datagramsInPerSecond = rate(tot.datagramsIn, lastTotals_.datagramsIn);
+    h.datagramsOutPerSecond = rate(tot.datagramsOut, lastTotals_.datagramsOut);
+    h.dropped = drops - lastDrops_;
+    if (!tickTimes_.empty()) {
+        size_t k = std::min(tickTimes_.size() - 1, tickTimes_.size() * 99 / 100);
+        std::nth_element(tickTimes_.begin(), tickTimes_.begin() + static_cast<std::ptrdiff_t>(k), tickTimes_.end());
+        h.tickP99Ms = tickTimes_[k] * 1000;
+    }
+    tickTimes_.clear();
+    lastTotals_ = tot;
+    lastDrops_ = drops;
+    health_ = h;
+    core().log().info(
+        "Health: {} rooms, {} players, {} connections; messages/s in {:.0f} out {:.0f}; bytes/s in {:.0f} out {:.0f}; "
+        "datagrams/s in {:.0f} out {:.0f}; dropped {}; tick p99 {:.2f} ms",
+        h.rooms, h.players, h.connections, h.messagesInPerSecond, h.messagesOutPerSecond, h.bytesInPerSecond,
+        h.bytesOutPerSecond, h.datagramsInPerSecond, h.datagramsOutPerSecond, h.dropped, h.tickP99Ms);
+}
+
+void RoomServer::run(const std::function<bool()>& stopRequested) {
+    while (!stopRequested()) serviceOnce(100);
+    shutdown();
+}
+
+void RoomServer::shutdown() {
+    if (!host_) return;
+    size_t rooms = core().roomNames().size();
+    std::vector<PeerId> ids;
+    for (auto& [id, _] : peers_) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    for (PeerId id : ids) core().kick(id, DisconnectCause::DisconnectByServerLogic);
+    relay_.flush();
+    enet_host_flush(host_);
+    core().log().info("Server stopping: {} rooms closed, {} clients told", rooms, ids.size());
+    // Give the disconnects a moment to be acknowledged, so clients hear it at once rather than by time-out.
+    double until = now() + 1.0;
+    ENetEvent ev;
+    size_t connected = ids.size();
+    while (connected > 0 && now() < until) {
+        int got = enet_host_service(host_, &ev, 20);
+        if (got > 0 && ev.type == ENET_EVENT_TYPE_DISCONNECT) --connected;
+        if (got > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+    }
+}
+
+}  // namespace bw
