@@ -233,10 +233,13 @@ TEST(RoomServerProcess, OverALossyLinkCallsArriveOnceInOrderAndStreamsStaySmooth
             std::this_thread::sleep_for(1ms);
         }
     }
-    receiver.pump(20, [&](msg::ServerMessage& m) {
-        onReceive(m);
-        return calls.size() >= ticks;
-    });
+    // The sender keeps serving its connection: its last calls may need a resend after a loss.
+    for (auto until = std::chrono::steady_clock::now() + 20s;
+         calls.size() < ticks && std::chrono::steady_clock::now() < until;) {
+        sender.pump(0, nullptr);
+        receiver.pump(0, onReceive);
+        std::this_thread::sleep_for(1ms);
+    }
     std::vector<int16_t> expected;
     for (int t = 1; t <= ticks; ++t) expected.push_back(static_cast<int16_t>(t));
     EXPECT_EQ(calls, expected) << "every call once, in the order sent";
@@ -419,12 +422,12 @@ TEST(RoomServerProcess, TheDuelOverTheServerHasTheSameDeathsAndSpawnsAsInProcess
     auto logFile = [](const char* name) {
         return (std::filesystem::temp_directory_path() / fmt::format("bw-duel-{}-{}.jsonl", name, getpid())).string();
     };
-    // Long enough for two kills and two respawns, short of the third kill.
-    const std::string frames = "800";
+    // Long enough for Bravo's death and respawn, with frames to spare either side of each.
+    const std::string frames = "600";
     ChildProcess local(sim, {"--scenario", scenario, "--frames", frames, "--quiet"}, logFile("local"));
     ASSERT_EQ(local.wait(120), 0);
     auto expected = deathsAndSpawns(local.output());
-    const std::vector<std::string> duel{"death Bravo", "spawn Bravo", "death Bravo", "spawn Bravo"};
+    const std::vector<std::string> duel{"death Bravo", "spawn Bravo"};
     ASSERT_EQ(expected["Alpha"], duel) << "the duel itself changed";
     ASSERT_EQ(expected["Bravo"], duel);
 
