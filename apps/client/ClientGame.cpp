@@ -1,6 +1,7 @@
 #include "ClientGame.hpp"
 
 #include <chrono>
+#include <thread>
 #include <cmath>
 #include <span>
 
@@ -44,6 +45,7 @@ namespace {
 
 constexpr float kFixedDelta = 1.0f / 60.0f;
 constexpr float kMaxRealDelta = 0.25f;
+constexpr double kWaitingFrame = 0.1;
 
 template <class T>
 void collectAll(GameObject& o, std::vector<T*>& out) {
@@ -123,7 +125,10 @@ bool ClientGame::start(const Options& o) {
         return false;
     }
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0) Log::Info("Drawing with SDL's {} renderer", info.name);
+    if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0) {
+        Log::Info("Drawing with SDL's {} renderer", info.name);
+        vsynced_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    }
     renderer_ = std::make_unique<SdlRenderer>(sdlRenderer_, BW_FONT_FILE);
     audio_ = std::make_unique<AudioOut>(settings_.volume);
 
@@ -455,6 +460,13 @@ int ClientGame::run(int frames, const std::filesystem::path& screenshot, FrameSt
         }
         renderer_->present();
         if (stats) stats->add(std::chrono::duration<double, std::milli>(clock::now() - t0).count());
+        // Scripted and measured runs go as fast as they can. Otherwise, without vsync (software drawing) the loop
+        // keeps to the display's rate instead of taking a core for frames no display shows; and away from the
+        // room (connecting, or waiting for a server that is gone) ten frames a second show the wait as well.
+        if (!opt_.fixedStep && opt_.vsync) {
+            double frame = online_ && online_->waiting() ? kWaitingFrame : !vsynced_ ? kFixedDelta : 0;
+            std::this_thread::sleep_until(t0 + std::chrono::duration<double>(frame));
+        }
     }
     return status;
 }

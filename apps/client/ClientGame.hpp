@@ -112,6 +112,7 @@ private:
     int frameNo_ = 0;
     int drawHook_ = 0;
     bool sdlUp_ = false;
+    bool vsynced_ = false;  // the renderer's present waits for the display
 };
 
 }  // namespace bw

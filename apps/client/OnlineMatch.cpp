@@ -79,6 +79,8 @@ void OnlineMatch::enter() {
     Log::Info("In room '{}' on {}", room_, server_);
 }
 
+bool OnlineMatch::waiting() const { return !NetClient::of(app_).InRoom(); }
+
 void OnlineMatch::update() {
     AppScope scope(app_);
     NetClient& c = NetClient::of(app_);

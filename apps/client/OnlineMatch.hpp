@@ -18,6 +18,8 @@ public:
     bool start();
     // Once a frame, before the App's step.
     void update();
+    // Not in the room: connecting, or rejoining a server that may be gone.
+    bool waiting() const;
 
 private:
     void enter();

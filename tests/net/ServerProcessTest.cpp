@@ -445,6 +445,17 @@ TEST(RoomServerProcess, TheDuelOverTheServerHasTheSameDeathsAndSpawnsAsInProcess
         for (auto& [device, events] : deathsAndSpawns(d->output())) online[device] = events;
     }
     EXPECT_EQ(online, expected);
+
+    // A device that ends says goodbye: the server hears it at once, not by time-out.
+    auto goodbyes = [&] {
+        std::string log = server.process().output();
+        size_t n = 0;
+        for (size_t at = log.find("said goodbye"); at != std::string::npos; at = log.find("said goodbye", at + 1)) ++n;
+        return n;
+    };
+    for (int i = 0; i < 200 && goodbyes() < 2; ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(goodbyes(), 2u) << server.process().output();
+    EXPECT_EQ(server.process().output().find("without a goodbye"), std::string::npos) << server.process().output();
 }
 
 }  // namespace bw::test

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include <enet/enet.h>
 #include <fmt/format.h>
@@ -85,43 +86,50 @@ void RoomServer::closeConnection(PeerId peer) {
     peers_.erase(it);
 }
 
-void RoomServer::handleEvents(uint32_t waitMs) {
+void RoomServer::handleEvents() {
     ENetEvent ev;
-    int got = enet_host_service(host_, &ev, waitMs);
-    while (got > 0) {
-        switch (ev.type) {
-            case ENET_EVENT_TYPE_CONNECT: {
-                PeerId id = nextPeer_++;
-                if (nextPeer_ == 0) nextPeer_ = 1;
-                ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
-                enet_peer_timeout(ev.peer, 0, settings_.peerTimeoutMs, settings_.peerTimeoutMs);
-                enet_peer_throttle_configure(ev.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
-                                             ENET_PEER_PACKET_THROTTLE_SCALE, 0);
-                peers_[id] = ev.peer;
-                core().log().info("Connection {} from {}", id, describe(ev.peer->address));
-                relay_.connected(id);
-                break;
-            }
-            case ENET_EVENT_TYPE_RECEIVE: {
-                PeerId id = idOf(ev.peer);
-                if (peers_.count(id))
-                    relay_.datagram(id, std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength));
-                enet_packet_destroy(ev.packet);
-                break;
-            }
-            case ENET_EVENT_TYPE_DISCONNECT: {
-                PeerId id = idOf(ev.peer);
-                if (peers_.erase(id)) {
-                    core().log().info("Connection {} dropped ({})", id,
-                                      ev.data == 0 ? "timed out or closed without a goodbye" : "closed");
-                    relay_.lost(id);
-                }
-                ev.peer->data = nullptr;
-                break;
-            }
-            case ENET_EVENT_TYPE_NONE: break;
+    // Each service call reads what the socket holds (up to 256 datagrams); a bound keeps a flood from holding
+    // off the tick.
+    for (int pass = 0; pass < 64 && enet_host_service(host_, &ev, 0) > 0; ++pass) {
+        do {
+            handleEvent(ev);
+        } while (enet_host_check_events(host_, &ev) > 0);
+    }
+}
+
+void RoomServer::handleEvent(ENetEvent& ev) {
+    switch (ev.type) {
+        case ENET_EVENT_TYPE_CONNECT: {
+            PeerId id = nextPeer_++;
+            if (nextPeer_ == 0) nextPeer_ = 1;
+            ev.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+            enet_peer_timeout(ev.peer, 0, settings_.peerTimeoutMs, settings_.peerTimeoutMs);
+            enet_peer_throttle_configure(ev.peer, ENET_PEER_PACKET_THROTTLE_INTERVAL,
+                                         ENET_PEER_PACKET_THROTTLE_SCALE, 0);
+            peers_[id] = ev.peer;
+            core().log().info("Connection {} from {}", id, describe(ev.peer->address));
+            relay_.connected(id);
+            break;
         }
-        got = enet_host_check_events(host_, &ev);
+        case ENET_EVENT_TYPE_RECEIVE: {
+            PeerId id = idOf(ev.peer);
+            if (peers_.count(id))
+                relay_.datagram(id, std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength));
+            enet_packet_destroy(ev.packet);
+            break;
+        }
+        case ENET_EVENT_TYPE_DISCONNECT: {
+            PeerId id = idOf(ev.peer);
+            if (peers_.erase(id)) {
+                core().log().info("Connection {} dropped ({})", id,
+                                  ev.data == kEnetClientGoodbye ? "closed by the client"
+                                                                : "timed out or closed without a goodbye");
+                relay_.lost(id);
+            }
+            ev.peer->data = nullptr;
+            break;
+        }
+        case ENET_EVENT_TYPE_NONE: break;
     }
 }
 
@@ -135,8 +143,20 @@ void RoomServer::tick(double due) {
 
 void RoomServer::serviceOnce(uint32_t maxWaitMs) {
     double t = now();
-    uint32_t wait = nextTick_ > t ? static_cast<uint32_t>(std::ceil((nextTick_ - t) * 1000)) : 0;
-    handleEvents(std::min(wait, maxWaitMs));
+    double untilTick = std::max(0.0, nextTick_ - t);
+    double wait = std::min(untilTick, maxWaitMs / 1000.0);
+    // ENet's service walks every peer slot (thousands on a server) each call, so a call per arriving datagram
+    // would cost more than the datagrams themselves. A pass takes everything that arrived since the last one,
+    // and passes come at most kPassSeconds apart: what arrives waits for the tick to leave anyway.
+    constexpr double kPassSeconds = 0.002;
+    if (t < lastPass_ + kPassSeconds) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::min(lastPass_ + kPassSeconds - t, wait)));
+    } else if (wait > 0) {
+        uint32_t condition = ENET_SOCKET_WAIT_RECEIVE;
+        enet_socket_wait(host_->socket, &condition, static_cast<uint32_t>(std::ceil(wait * 1000)));
+    }
+    lastPass_ = now();
+    handleEvents();
     t = now();
     if (t + 1e-4 < nextTick_) return;
     tick(nextTick_);

@@ -12,6 +12,7 @@
 
 struct _ENetHost;
 struct _ENetPeer;
+struct _ENetEvent;
 
 namespace bw {
 
@@ -51,7 +52,8 @@ public:
 
     // Serves until `stopRequested` returns true, then closes every room and tells its clients.
     void run(const std::function<bool()>& stopRequested);
-    // One pass: handles what arrives until the next tick is due (at most `maxWaitMs`), then runs the tick.
+    // One pass: waits for datagrams (at most `maxWaitMs`, never past the next tick), handles everything that has
+    // arrived, then runs the tick when it is due.
     void serviceOnce(uint32_t maxWaitMs);
     // Tells every client the server is going away and waits (up to a second) for them to acknowledge.
     void shutdown();
@@ -67,7 +69,8 @@ public:
 
 private:
     double now() const;
-    void handleEvents(uint32_t waitMs);
+    void handleEvents();
+    void handleEvent(_ENetEvent& ev);
     void tick(double due);
     void writeHealth();
 
@@ -81,6 +84,7 @@ private:
     std::unordered_map<PeerId, _ENetPeer*> peers_;
     PeerId nextPeer_ = 1;
     double nextTick_ = 0;
+    double lastPass_ = -1;
     double nextHealth_ = 0;
     NetTraffic lastTotals_;
     uint64_t lastDrops_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/net/EnetTransport.hpp"
 
 #include <charconv>
+#include <chrono>
 #include <deque>
 
 #include <enet/enet.h>
@@ -85,7 +86,7 @@ public:
     void close() override {
         if (peer_) {
             flush();
-            if (up_) enet_peer_disconnect_now(peer_, 0);
+            if (up_) goodbye();
             else enet_peer_reset(peer_);
             peer_ = nullptr;
         }
@@ -106,6 +107,20 @@ private:
         events_.push_back(std::move(ev));
         if (peer_) enet_peer_reset(peer_);
         peer_ = nullptr;
+    }
+
+    // A disconnect after what is queued, acknowledged by the server within a moment or given up on: the server
+    // then hears the goodbye at once, even over a lossy link, instead of by time-out.
+    void goodbye() {
+        enet_peer_disconnect_later(peer_, kEnetClientGoodbye);
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        ENetEvent ev;
+        while (std::chrono::steady_clock::now() < until) {
+            int got = enet_host_service(host_, &ev, 10);
+            if (got < 0 || (got > 0 && ev.type == ENET_EVENT_TYPE_DISCONNECT)) return;
+            if (got > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+        }
+        enet_peer_reset(peer_);
     }
 
     void sendAll(DatagramPacker& packer, uint8_t channel, uint32_t flags) {

@@ -16,6 +16,8 @@ inline constexpr uint8_t kEnetStreamChannel = 1;
 inline constexpr uint8_t kEnetChannels = 2;
 // The room sends this plus the cause as the disconnect's data; a connection that just goes silent carries 0.
 inline constexpr uint32_t kEnetCauseBase = 100;
+// What a client's own disconnect carries, after its goodbye message.
+inline constexpr uint32_t kEnetClientGoodbye = 1;
 
 struct EnetClientSettings {
     uint32_t connectTimeoutMs = 5000;  // no answer to the connect request: ExceptionOnConnect

@@ -38,7 +38,15 @@ NetClient::~NetClient() {
     app_.removeHook(flushHook_);
     for (NetCallbacks* l : listeners_) l->registeredWith_ = nullptr;
     for (auto& [_, v] : views_) v->registered_ = false;
-    if (transport_) transport_->close();
+    if (transport_) {
+        // A device that goes away says so, and the room does not wait for its time-out to know.
+        if (welcomed_) {
+            std::vector<uint8_t> bye;
+            std::string error;
+            if (encodeMessage(msg::ClientMessage(msg::Bye{}), bye, error)) transport_->send(std::move(bye), NetChannel::Reliable);
+        }
+        transport_->close();
+    }
 }
 
 double NetClient::localNow() const { return app_.time().realtimeSinceStartup; }

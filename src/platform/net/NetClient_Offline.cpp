@@ -46,11 +46,11 @@ public:
     }
     std::string address() const override { return "offline"; }
 
-    void sendToPeer(PeerId, std::vector<uint8_t> bytes, NetChannel) override {
+    void sendToPeer(PeerId, std::span<const uint8_t> bytes, NetChannel) override {
         if (closed_) return;
         TransportEvent ev;
         ev.kind = TransportEvent::Kind::Message;
-        ev.bytes = std::move(bytes);
+        ev.bytes.assign(bytes.begin(), bytes.end());
         inbox_.push_back(std::move(ev));
     }
     void closePeer(PeerId) override {

@@ -47,6 +47,7 @@ void RoomCore::peerMessage(PeerId peer, std::span<const uint8_t> bytes) {
         log_.warning("Message from unknown connection {} dropped", peer);
         return;
     }
+    if (relayStreamWhole(it->second, bytes)) return;
     msg::ClientMessage m;
     std::string error;
     if (!decodeMessage(bytes, m, error)) {
@@ -82,7 +83,7 @@ bool RoomCore::send(PeerId peer, const msg::ServerMessage& m, NetChannel channel
         log_.error("Could not send to connection {}: {}", peer, error);
         return false;
     }
-    host_.sendToPeer(peer, std::move(bytes), channel);
+    host_.sendToPeer(peer, bytes, channel);
     return true;
 }
 
@@ -166,6 +167,7 @@ void RoomCore::handle(Peer& p, msg::LeaveLobby&) {
 
 void RoomCore::handle(Peer& p, msg::Bye&) {
     PeerId id = p.id;
+    log_.info("Connection {} said goodbye", id);
     host_.closePeer(id);
     peerLost(id);
 }

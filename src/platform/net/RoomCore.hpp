@@ -22,7 +22,8 @@ using PeerId = uint32_t;
 class RoomCoreHost {
 public:
     virtual ~RoomCoreHost() = default;
-    virtual void sendToPeer(PeerId peer, std::vector<uint8_t> bytes, NetChannel channel) = 0;
+    // The bytes are the host's to copy: they are not kept past the call.
+    virtual void sendToPeer(PeerId peer, std::span<const uint8_t> bytes, NetChannel channel) = 0;
     // Ends a connection from the room's side (after a Kicked message).
     virtual void closePeer(PeerId peer) = 0;
 };
@@ -183,6 +184,9 @@ private:
 
     Room* findRoom(std::string_view name) const;
     Room* roomOf(Peer& p, const char* what);
+    // A stream every entry of which is the sender's to stream goes on as it came, without a decode and an encode
+    // per message. False leaves the message to the full decode (which says what is wrong with it).
+    bool relayStreamWhole(Peer& p, std::span<const uint8_t> bytes);
     msg::PlayerInfo playerInfo(const Room& room, const Player& pl, const Player* viewer) const;
     void sendJoined(Peer& p, Room& room, bool created, bool rejoined);
     void leaveRoom(Peer& p, bool becomeInactive, bool tellPeer);
@@ -204,6 +208,8 @@ private:
     RoomCoreHost& host_;
     RoomCoreSettings settings_;
     NetLog log_;
+    std::vector<int32_t> streamViews_;  // relayStreamWhole's, kept between messages
+    std::vector<uint8_t> streamOut_;
     std::unordered_map<PeerId, Peer> peers_;
     std::map<std::string, std::unique_ptr<Room>, std::less<>> rooms_;
     std::set<std::string> dirtyRooms_;

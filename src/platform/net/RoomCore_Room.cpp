@@ -2,6 +2,7 @@
 
 #include "platform/net/NetCatalogue.hpp"
 #include "platform/net/RoomCore.hpp"
+#include "platform/net/WireWriter.hpp"
 
 // Room operations of the room core: creating, joining and leaving rooms, properties, the master role,
 // networked objects, remote calls, stored calls and the state stream.
@@ -501,6 +502,23 @@ void RoomCore::handle(Peer& p, msg::RemoveAllStoredCalls&) {
         return;
     }
     std::erase_if(r->stored, [](const StoredEvent& e) { return !e.name.empty(); });
+}
+
+bool RoomCore::relayStreamWhole(Peer& p, std::span<const uint8_t> bytes) {
+    if (!p.welcomed || !p.room) return false;
+    std::string error;
+    if (!peekStreamViews(bytes, streamViews_, error)) return false;
+    Room& r = *p.room;
+    for (int32_t id : streamViews_) {
+        bool known = false;
+        int owner = viewOwner(r, id, known);
+        if (!known || (owner ? owner : r.master) != p.actor) return false;
+    }
+    if (streamViews_.empty()) return true;
+    streamEventBytes(bytes, p.actor, streamOut_);
+    if (streamOut_.size() > kMaxMessageBytes) return false;
+    broadcastBytes(r, streamOut_, p.actor, NetChannel::Stream);
+    return true;
 }
 
 void RoomCore::handle(Peer& p, msg::Stream& m) {

@@ -69,7 +69,7 @@ void RoomRelay::lost(PeerId id) {
     core_.peerLost(id);
 }
 
-void RoomRelay::sendToPeer(PeerId id, std::vector<uint8_t> bytes, NetChannel channel) {
+void RoomRelay::sendToPeer(PeerId id, std::span<const uint8_t> bytes, NetChannel channel) {
     auto it = peers_.find(id);
     if (it == peers_.end() || it->second.closing) return;
     Peer& p = it->second;

@@ -64,7 +64,7 @@ public:
     size_t connectionCount() const { return peers_.size(); }
 
     // RoomCoreHost
-    void sendToPeer(PeerId peer, std::vector<uint8_t> bytes, NetChannel channel) override;
+    void sendToPeer(PeerId peer, std::span<const uint8_t> bytes, NetChannel channel) override;
     void closePeer(PeerId peer) override;
 
 private:

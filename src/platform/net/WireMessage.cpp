@@ -224,6 +224,12 @@ bool decodeVariant(std::span<const uint8_t> bytes, uint8_t firstType, Variant& o
     return true;
 }
 
+template <class Variant, class T, size_t I = 0>
+constexpr size_t variantIndex() {
+    if constexpr (std::is_same_v<std::variant_alternative_t<I, Variant>, T>) return I;
+    else return variantIndex<Variant, T, I + 1>();
+}
+
 }  // namespace
 
 bool encodeMessage(const ClientMessage& m, std::vector<uint8_t>& out, std::string& error) {
@@ -232,6 +238,44 @@ bool encodeMessage(const ClientMessage& m, std::vector<uint8_t>& out, std::strin
 bool encodeMessage(const ServerMessage& m, std::vector<uint8_t>& out, std::string& error) {
     return encodeVariant(m, kFirstServerType, out, error);
 }
+bool peekStreamViews(std::span<const uint8_t> stream, std::vector<int32_t>& viewIds, std::string& error) {
+    viewIds.clear();
+    constexpr uint8_t kStream = kFirstClientType + variantIndex<ClientMessage, Stream>();
+    if (stream.empty() || stream[0] != kStream) {
+        error = "not a Stream";
+        return false;
+    }
+    if (stream.size() > kMaxMessageBytes) {
+        error = fmt::format("message of {} bytes is over the limit of {} bytes", stream.size(), kMaxMessageBytes);
+        return false;
+    }
+    // Field for field what the decoder reads for a Stream, without keeping the entries' bytes.
+    WireReader r(stream.subspan(1));
+    r.u32();
+    r.f64();
+    size_t n = r.u16();
+    if (r.ok() && n * 6 > r.remaining()) r.fail(fmt::format("truncated: {} stream entries with {} bytes left", n, r.remaining()));
+    for (size_t i = 0; i < n && r.ok(); ++i) {
+        viewIds.push_back(r.i32());
+        r.block16();
+    }
+    if (!r.finish()) {
+        error = fmt::format("Stream: {}", r.error());
+        viewIds.clear();
+        return false;
+    }
+    return true;
+}
+
+void streamEventBytes(std::span<const uint8_t> stream, int32_t sender, std::vector<uint8_t>& out) {
+    out.clear();
+    WireWriter w(out);
+    w.u8(static_cast<uint8_t>(kFirstServerType + variantIndex<ServerMessage, StreamEvent>()));
+    w.i32(sender);
+    // A StreamEvent is the sender followed by the Stream's own fields, in the same order.
+    out.insert(out.end(), stream.begin() + 1, stream.end());
+}
+
 bool decodeMessage(std::span<const uint8_t> bytes, ClientMessage& out, std::string& error) {
     return decodeVariant(bytes, kFirstClientType, out, error);
 }

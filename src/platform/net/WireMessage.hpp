@@ -233,6 +233,13 @@ bool encodeMessage(const msg::ServerMessage& m, std::vector<uint8_t>& out, std::
 bool decodeMessage(std::span<const uint8_t> bytes, msg::ClientMessage& out, std::string& error);
 bool decodeMessage(std::span<const uint8_t> bytes, msg::ServerMessage& out, std::string& error);
 
+// A Stream message's view ids in order, read in place (nothing is copied); false, with the reason, when the
+// bytes are not a well-formed Stream. With streamEventBytes the room passes a stream on whole without decoding
+// and encoding it per message: the result is what encodeMessage makes of the StreamEvent from `sender` with the
+// same contents.
+bool peekStreamViews(std::span<const uint8_t> stream, std::vector<int32_t>& viewIds, std::string& error);
+void streamEventBytes(std::span<const uint8_t> stream, int32_t sender, std::vector<uint8_t>& out);
+
 const char* messageName(const msg::ClientMessage& m);
 const char* messageName(const msg::ServerMessage& m);
 
