@@ -155,7 +155,7 @@ bool ClientGame::start(const Options& o) {
         // for, so its result is there at once and the pause and quit writes apply.
         SaveSystem::hooks().signInHasResult = [] { return true; };
         if (!SaveSystem::inst()) GameObject::Create("SaveSystem")->AddComponent<SaveSystem>();
-        SaveSystem::sv().advancedControl = o.advancedControl;
+        SaveSystem::overrideControlForRun(o.advancedControl);
         if (!LangSystem::inst()) GameObject::Create("LangSystem")->AddComponent<LangSystem>();
         // The menu applies the stored volumes at start-up; the desktop starts in an arena.
         AudioSystem::ApplyStoredVolumes(*app_);
@@ -176,6 +176,10 @@ bool ClientGame::start(const Options& o) {
     if (practice) PracticeMatch::prepare(*app_);
     if (o.widgetDemo) WidgetDemo::show(*app_);
     hud_ = std::make_unique<ClientHud>(*app_);
+    if (scenario_ && o.trace) {
+        trace_ = std::make_unique<driver::Trace>(1, scenario_->watch, scenario_->enemies);
+        trace_->listen(0, *app_);
+    }
     drawHook_ = app_->addHook(FramePhase::Draw, [this] { render(); });
     return true;
 }
@@ -196,6 +200,8 @@ void ClientGame::pumpEvents() {
     Vector2 drawable = drawableSize();
     Vector2 scale{ww > 0 ? drawable.x / static_cast<float>(ww) : 1.0f, wh > 0 ? drawable.y / static_cast<float>(wh) : 1.0f};
     Input& keys = Input::Of(*app_);
+    const bool deskInput = !scenario_ || scenario_->playsMouse();
+    if (scenario_ && scenario_->playsMouse()) pushScriptedMouse();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
@@ -223,12 +229,37 @@ void ClientGame::pumpEvents() {
                 break;
             default: break;
         }
-        if (scenario_) continue;  // a scripted run ignores the desk
+        if (!deskInput) continue;  // a scripted run ignores the desk, unless it plays the mouse through it
         auto ev = SdlInput::translate(e, scale, drawable);
         if (!ev) continue;
         if (ev->type == InputEventType::KeyDown || ev->type == InputEventType::KeyUp)
             keys.setKey(SdlInput::keyCodeOf(ev->key), ev->type == InputEventType::KeyDown);
         mapping_.handle(*ev);
+    }
+}
+
+void ClientGame::pushScriptedMouse() {
+    scenario_->mouseAt(frameNo_ + 1, mouseSteps_);
+    for (const driver::ScenarioInput& m : mouseSteps_) {
+        const int x = static_cast<int>(m.value.x), y = static_cast<int>(m.value.y);
+        // The pointer itself goes there too, so the window system's own motion events agree.
+        SDL_WarpMouseInWindow(window_, x, y);
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = SDL_GetWindowID(window_);
+        e.motion.x = x;
+        e.motion.y = y;
+        SDL_PushEvent(&e);
+        if (m.button.empty()) continue;
+        e = {};
+        const bool down = m.button == "down";
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = SDL_GetWindowID(window_);
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
     }
 }
 
@@ -254,12 +285,12 @@ void ClientGame::prepareInput() {
     if (!rightStick_) rightStick_ = findStick("Canvas/Right Joystick");
 
     Canvas::setScreenSize(*app_, screen);
-    bool advanced = SaveSystem::sv().advancedControl;
+    bool advanced = SaveSystem::advancedControl();
     hud_->layout(screen, advanced);
     const InputFrame* f = nullptr;
-    if (scenario_) {
+    if (scenario_) scenario_->pressWidgetsAt(frameNo_ + 1, *app_);
+    if (scenario_ && !scenario_->playsMouse()) {
         scenario_->inputAt(frameNo_ + 1, scripted_);
-        scenario_->pressWidgetsAt(frameNo_ + 1, *app_);
         f = &scripted_;
     } else {
         InputContext ctx;
@@ -455,6 +486,7 @@ int ClientGame::run(int frames, const std::filesystem::path& screenshot, FrameSt
         if (online_) online_->update();
         app_->Step(dt);
         ++frameNo_;
+        if (trace_) trace_->write(frameNo_, scenario_->nickname, 0, *app_, opt_.trace);
         if (!screenshot.empty() && frames > 0 && frameNo_ == frames) {
             if (!renderer_->savePng(screenshot)) status = 1;
         }

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "ClientSettings.hpp"
 #include "FrameStats.hpp"
 #include "Scenario.hpp"
+#include "driver/Trace.hpp"
 #include "platform/engine/Object.hpp"
 #include "platform/input/InputMapping.hpp"
 #include "platform/render/DrawList.hpp"
@@ -41,7 +43,7 @@ public:
         bool fixedStep = false;  // every frame advances 1/60 s, whatever the clock says
         bool seeded = false;
         uint32_t seed = 1;
-        bool advancedControl = true;
+        std::optional<bool> advancedControl;  // the stored choice unless set, for this run only
         bool showHelp = true;
         std::filesystem::path dataDir;  // the device store; empty keeps it in memory
         bool quiet = false;
@@ -50,6 +52,7 @@ public:
         std::string server;
         std::string room = "deathmatch";
         std::string nickname = "Player";
+        std::FILE* trace = nullptr;  // a scripted run writes the simulator's trace line of every frame here
     };
 
     ClientGame(ClientSettings& settings, const Scenario* scenario);
@@ -90,6 +93,8 @@ private:
     DrawList list_;
     InputMapping mapping_;
     InputFrame scripted_;
+    std::unique_ptr<driver::Trace> trace_;
+    std::vector<driver::ScenarioInput> mouseSteps_;
     std::vector<SDL_GameController*> pads_;
     std::vector<float> shifts_;
     std::vector<Entity*> entities_;
@@ -109,6 +114,8 @@ private:
     bool quit_ = false;
     bool paused_ = false;  // the window lost focus or was minimised: the game counts as paused
     void setPaused(bool paused);
+    // A scripted run's mouse inputs for the coming frame, as window-system events.
+    void pushScriptedMouse();
     int frameNo_ = 0;
     int drawHook_ = 0;
     bool sdlUp_ = false;

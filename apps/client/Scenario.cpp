@@ -1,5 +1,9 @@
 #include "Scenario.hpp"
 
+#include <algorithm>
+
+#include <fmt/format.h>
+
 #include "platform/ui/Widgets.hpp"
 
 namespace bw {
@@ -36,12 +40,25 @@ bool Scenario::take(driver::Scenario s, std::string& error) {
         error = "devices: the client plays exactly one device";
         return false;
     }
+    const auto& inputs = s.devices.front().inputs;
+    const bool mouse = std::any_of(inputs.begin(), inputs.end(), [](auto& in) { return in.kind == driver::ScenarioInput::Kind::Mouse; });
+    for (size_t k = 0; mouse && k < inputs.size(); ++k) {
+        auto kind = inputs[k].kind;
+        if (kind != driver::ScenarioInput::Kind::Mouse && kind != driver::ScenarioInput::Kind::Widget) {
+            error = fmt::format("devices[0].inputs[{}]: a device that plays the mouse takes only mouse and widget inputs", k);
+            return false;
+        }
+    }
     scene = s.scene;
     width = s.width;
     height = s.height;
     seed = s.seed;
+    watch = std::move(s.watch);
+    enemies = s.enemies;
     device_ = std::move(s.devices.front());
+    nickname = device_.nickname;
     advancedControl = device_.advancedControl;
+    playsMouse_ = mouse;
     return true;
 }
 
@@ -62,6 +79,7 @@ void Scenario::inputAt(int frame, InputFrame& out) const {
                 break;
             case driver::ScenarioInput::Kind::Release: break;  // buttons act on the press
             case driver::ScenarioInput::Kind::Widget: break;   // pressWidgetsAt
+            case driver::ScenarioInput::Kind::Mouse: break;    // mouseAt
         }
     }
 }
@@ -73,6 +91,15 @@ void Scenario::pressWidgetsAt(int frame, App& app) const {
         if (in.kind != driver::ScenarioInput::Kind::Widget || in.at <= before) continue;
         if (in.slide) slideWidget(app, in.widget, in.fraction);
         else pressWidget(app, in.widget);
+    }
+}
+
+void Scenario::mouseAt(int frame, std::vector<driver::ScenarioInput>& out) const {
+    out.clear();
+    double now = driver::scenarioTime(frame), before = driver::scenarioTime(frame - 1);
+    for (const driver::ScenarioInput& in : device_.inputs) {
+        if (in.at > now) break;
+        if (in.kind == driver::ScenarioInput::Kind::Mouse && in.at > before) out.push_back(in);
     }
 }
 

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
     std::string scene = "Offline_0", scenarioFile, screenshot, settingsFile, server, room = "deathmatch", name;
     int frames = 0, frameTimes = 0, width = 0, height = 0;
     uint32_t seed = 0;
-    bool software = false, fullscreen = false, simple = false, noHelp = false, quiet = false, widgetDemo = false;
+    bool software = false, fullscreen = false, simple = false, advanced = false, noHelp = false, quiet = false,
+         widgetDemo = false, trace = false;
     cli.add_option("--scene,--arena", scene, "arena scene to open (\"Game map_0\" to \"Game map_5\", \"Offline_0\")");
     auto* scenarioOpt = cli.add_option("--scenario", scenarioFile, "scripted run: scene, window, seed and stick input per frame");
     cli.add_option("--frames", frames, "stop after this many frames")->check(CLI::NonNegativeNumber);
@@ -34,10 +35,13 @@ int main(int argc, char** argv) {
     cli.add_option("--name", name, "nickname the other players see (default: the save record's name)")->needs(connect);
     cli.add_flag("--software", software, "draw with the software renderer");
     cli.add_flag("--fullscreen", fullscreen, "start in fullscreen");
-    cli.add_flag("--simple-control", simple, "the simple control scheme (self-aim) instead of the advanced one");
+    auto* simpleFlag = cli.add_flag("--simple-control", simple, "this run only: the simple control scheme (self-aim)");
+    cli.add_flag("--advanced-control", advanced, "this run only: the advanced control scheme (aim and fire by stick)")
+        ->excludes(simpleFlag);
     cli.add_flag("--no-help", noHelp, "hide the key help line");
     cli.add_flag("--quiet", quiet, "do not echo log lines");
     cli.add_flag("--widget-demo", widgetDemo, "show the widget showcase over the arena");
+    cli.add_flag("--trace", trace, "with --scenario: print the simulator's trace line of every frame");
     CLI11_PARSE(cli, argc, argv);
 
     if (!screenshot.empty() && frames <= 0) {
@@ -45,6 +49,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     bool scripted = !scenarioFile.empty();
+    if (trace && !scripted) {
+        std::fprintf(stderr, "brasswick: --trace needs --scenario FILE\n");
+        return 2;
+    }
     bool measuring = frameTimes > 0;
     // Screenshots and timings are reproducible runs: they neither read nor write the player's settings.
     bool persistent = !scripted && screenshot.empty() && !measuring;
@@ -70,10 +78,12 @@ int main(int argc, char** argv) {
     settings.fullscreen = o.fullscreen;
     o.softwareRenderer = software || !screenshot.empty();
     o.vsync = !measuring;
-    o.fixedStep = !screenshot.empty();
+    o.fixedStep = !screenshot.empty() || trace;  // a trace is read line by line, so it runs on game time
     o.seeded = scripted || seed != 0;
     o.seed = seed != 0 ? seed : scenario.seed;
-    o.advancedControl = scripted ? scenario.advancedControl : !simple;
+    // The scheme is the player's stored choice; a scenario or a flag sets it for this run only.
+    if (scripted) o.advancedControl = scenario.advancedControl;
+    else if (simple || advanced) o.advancedControl = advanced;
     o.showHelp = !noHelp && !measuring;
     o.dataDir = persistent ? bw::ClientSettings::defaultDataDir() : std::filesystem::path{};
     o.quiet = quiet;
@@ -81,6 +91,7 @@ int main(int argc, char** argv) {
     o.server = server;
     o.room = room;
     o.nickname = name;
+    o.trace = trace ? stdout : nullptr;
 
     int status;
     {

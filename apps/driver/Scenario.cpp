@@ -228,7 +228,22 @@ bool parseScenario(const std::string& text, Scenario& out, std::string& error) {
                     } else if (in.contains("slide")) {
                         throw Bad{iw + ".slide", "slides a widget: name it with \"widget\""};
                     }
-                    if (kinds != 1) throw Bad{iw, "needs exactly one of left, right, press, release, widget"};
+                    if (in.contains("mouse")) {
+                        ++kinds;
+                        si.kind = ScenarioInput::Kind::Mouse;
+                        si.value = vec2(in["mouse"], iw + ".mouse");
+                        if (si.value.x < 0 || si.value.y < 0 || si.value.x > 8192 || si.value.y > 8192)
+                            throw Bad{iw + ".mouse", "must be a window pixel, 0 to 8192 each way"};
+                        if (in.contains("button")) {
+                            const json& b = in["button"];
+                            if (!b.is_string() || (b != "down" && b != "up"))
+                                throw Bad{iw + ".button", "must be \"down\" or \"up\""};
+                            si.button = b.get<std::string>();
+                        }
+                    } else if (in.contains("button")) {
+                        throw Bad{iw + ".button", "is the mouse's: give its place with \"mouse\""};
+                    }
+                    if (kinds != 1) throw Bad{iw, "needs exactly one of left, right, press, release, widget, mouse"};
                     dev.inputs.push_back(si);
                 }
                 std::stable_sort(dev.inputs.begin(), dev.inputs.end(),

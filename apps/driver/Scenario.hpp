@@ -9,15 +9,16 @@
 
 namespace bw::driver {
 
-// One scripted input: a stick value from a time on (null releases the stick), a button press or release, or
-// a press on the widget at a scene path (a slide to a fraction of its length for a slider).
+// One scripted input: a stick value from a time on (null releases the stick), a button press or release,
+// a press on the widget at a scene path (a slide to a fraction of its length for a slider), or, for the desktop
+// client, the mouse moved to a window pixel with its left button pressed or let go there.
 struct ScenarioInput {
-    enum class Kind { LeftStick, RightStick, Press, Release, Widget };
+    enum class Kind { LeftStick, RightStick, Press, Release, Widget, Mouse };
     double at = 0;
     Kind kind = Kind::LeftStick;
     bool releaseStick = false;
-    Vector2 value{};
-    std::string button;  // "skill", "reload", "context" or "take"
+    Vector2 value{};     // a stick's value, or the mouse's window pixel from the top left
+    std::string button;  // "skill", "reload", "context" or "take"; for the mouse "down", "up" or empty
     int weapon = 0;      // the weapon a "take" hands over; 0 takes the pickup under the soldier
     std::string widget;  // "Canvas/Pause Menu/Back"
     bool slide = false;

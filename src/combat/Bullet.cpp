@@ -298,7 +298,7 @@ void Bullet::apply(const Impact& im) {
 
     // A hand-aimed shot that lands steers the next self-aim onto what it hit.
     bool struck = im.kind == Impact::Kind::Fighter || im.kind == Impact::Kind::Shooter;
-    if (struck && im.fighter && ownedByLocalSoldier() && !SaveSystem::sv().advancedControl)
+    if (struck && im.fighter && ownedByLocalSoldier() && !SaveSystem::advancedControl())
         if (auto* cc = ownerBullet ? ownerBullet->GetComponent<CharacterControl>() : nullptr)
             if (Joystick* r = cc->joystickRight.get(); r && !r->PointerAlwaysHasBeenInDeadZone())
                 cc->CheckTarget(im.fighter, false);

@@ -91,7 +91,7 @@ bool CharacterControl::timeFrozenForMe() const {
     return gm && gm->freezeTime && !OwnerOfFreeze;
 }
 
-bool CharacterControl::advancedControl() const { return SaveSystem::sv().advancedControl; }
+bool CharacterControl::advancedControl() const { return SaveSystem::advancedControl(); }
 
 float CharacterControl::catchUpMultiplier() const {
     return RemoteConfig::Get(RemoteFloat::NetPosInterpolation_SendRateMultiplier_ChControl);

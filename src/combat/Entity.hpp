@@ -28,6 +28,8 @@ public:
     virtual bool Armored() const { return false; }
     // A small body (the beasts and the lighter bots): aim goes in lower at it.
     virtual bool SmallBody() const { return false; }
+    // A hit on an entity without a network identity (a practice target): no call carries it, so it lands here.
+    virtual void struckWithoutNetwork(int16_t /*damage*/) {}
 
 protected:
     // The creation step.

@@ -40,6 +40,7 @@ int16_t critical(int16_t damage) { return RoundToInt<int16_t>(static_cast<double
 
 void send(Entity& victim, int16_t damage, const std::string& attacker, uint8_t kind, bool critical) {
     if (victim.pView) victim.pView->RPC(kHitCall, RpcTarget::All, damage, attacker, kind, critical);
+    else victim.struckWithoutNetwork(damage);
 }
 
 bool decidesDeath(App& app, const NetView* view) { return NetClient::of(app).IsMasterClient() || !view; }

@@ -25,7 +25,8 @@ int16_t throughArmour(int16_t damage, bool redBullet);
 // A shot through a critical zone.
 int16_t critical(int16_t damage);
 
-// "Hit"(damage, attacker, kind of attack, critical) to every copy of `victim`; nothing for one off the network.
+// "Hit"(damage, attacker, kind of attack, critical) to every copy of `victim`; one with no network identity (a
+// practice target) is told directly.
 void send(Entity& victim, int16_t damage, const std::string& attacker, uint8_t kind, bool critical);
 
 // Whether this copy of a fighter decides its death when a hit empties its health: the master client's, or a

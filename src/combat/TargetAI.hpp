@@ -3,10 +3,17 @@
 
 namespace bw {
 
-// An inert practice target: an entity that only has a team.
+// An inert practice target: an entity that only has a team, and counts what strikes it.
 class TargetAI : public Entity {
 public:
     int teamID = 0;
+    int hitsTaken = 0;
+    int damageTaken = 0;
+
+    void struckWithoutNetwork(int16_t damage) override {
+        ++hitsTaken;
+        damageTaken += damage;
+    }
 
     int TeamID() const override { return teamID; }
     void setTeamID(int value) override { teamID = value; }

@@ -126,7 +126,7 @@ void GameManager::Start() {
     } else {
         Log::Error("GameManager: the soldier template \"{}\" could not be made", playerPrefabName);
     }
-    if (reloadWeaponBtn) reloadWeaponBtn->SetActive(SaveSystem::sv().advancedControl);
+    if (reloadWeaponBtn) reloadWeaponBtn->SetActive(SaveSystem::advancedControl());
     startTime = Time::time();
     matchStartTicks_ = DeviceClock::toTicks(DeviceClock::now(app()));
     Time::setTimeScale(1);

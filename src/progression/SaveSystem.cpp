@@ -1,5 +1,7 @@
 #include "progression/SaveSystem.hpp"
 
+#include <optional>
+
 #include "core/Extensions.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/FieldReader.hpp"
@@ -21,6 +23,7 @@ struct SaveSystemState {
     SaveData sv;
     SaveSerialization svLocal;
     SaveSystem::Hooks hooks;
+    std::optional<bool> advancedControlForRun;
 };
 
 SaveSystemState& state() { return App::current().state<SaveSystemState>(); }
@@ -32,6 +35,12 @@ bool ask(const std::function<bool()>& hook) { return hook && hook(); }
 SaveData& SaveSystem::sv() { return state().sv; }
 SaveSerialization& SaveSystem::svLocal() { return state().svLocal; }
 SaveSystem::Hooks& SaveSystem::hooks() { return state().hooks; }
+
+bool SaveSystem::advancedControl() {
+    const SaveSystemState& st = state();
+    return st.advancedControlForRun.value_or(st.sv.advancedControl);
+}
+void SaveSystem::overrideControlForRun(std::optional<bool> advanced) { state().advancedControlForRun = advanced; }
 
 void SaveSystem::Deserialize(const FieldReader& f) {
     std::vector<int64_t> table;

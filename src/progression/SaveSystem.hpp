@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +42,11 @@ public:
     static SaveData& sv();
     static SaveSerialization& svLocal();
     static Hooks& hooks();
+
+    // The control scheme in play: the player's stored choice, unless this run was started with another one
+    // (a command-line flag), which the record never takes.
+    static bool advancedControl();
+    static void overrideControlForRun(std::optional<bool> advanced);
 
     bool canSave = true;  // false while a cloud save is in flight
     Ref<ExFill> exFill1;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 
 #include "ProgressionTestSupport.hpp"
@@ -322,4 +323,41 @@ TEST(SaveSystem, ExperienceThresholdsFromTheSceneAreSixtyFourBit) {
     app->Step(1.0f / 60);
     ASSERT_NE(SaveSystem::inst(), nullptr);
     EXPECT_EQ(SaveSystem::inst()->expPointsByLevel(), (std::vector<int64_t>{0, 100, 3000000000LL, 9000000000LL}));
+}
+
+TEST(SaveSystem, TheControlSchemeIsTheStoredChoiceAndAFlagLastsOneRun) {
+    struct Case {
+        const char* what;
+        bool stored;
+        std::optional<bool> forThisRun;
+        bool inPlay;
+    };
+    const Case cases[] = {
+        {"a new player's choice", false, std::nullopt, false},
+        {"the advanced scheme stored", true, std::nullopt, true},
+        {"simple stored, advanced for the run", false, true, true},
+        {"advanced stored, simple for the run", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        {
+            auto app = test::makeDevice("desk", dir.path());
+            AppScope scope(*app);
+            ASSERT_TRUE(app->scenes().loadSceneText(menuScene(0), "menu"));
+            SaveSystem::sv().advancedControl = c.stored;
+            SaveSystem::WriteSaveToDevice();
+        }
+        auto app = test::makeDevice("desk", dir.path());
+        AppScope scope(*app);
+        SaveSystem::hooks().signInHasResult = [] { return true; };
+        ASSERT_TRUE(app->scenes().loadSceneText(menuScene(0), "menu"));
+        SaveSystem::overrideControlForRun(c.forThisRun);
+        app->Step(1.0f / 60);
+        EXPECT_EQ(SaveSystem::advancedControl(), c.inPlay);
+        app->time().realtimeSinceStartup = 10;
+        app->SendApplicationPause(true);
+        app->Quit();
+        EXPECT_EQ(storedRecord(*app).advancedControl, c.stored) << "the record keeps the player's choice";
+    }
 }

@@ -113,6 +113,11 @@ TEST(Scenario, BadDocumentsAreRefusedWithTheirPlace) {
         {R"({"clock": "2026-12-23 10:00:00", "devices": [{}]})", "clock: must be a UTC time"},
         {R"({"devices": [{"clock": 1766500000}]})", "devices[0].clock: must be a UTC time"},
         {R"({"devices": [{"save": {"money": -1}}]})", "devices[0].save.money"},
+        {R"({"devices": [{"inputs": [{"at": 1, "mouse": [-1, 300]}]}]})", "devices[0].inputs[0].mouse"},
+        {R"({"devices": [{"inputs": [{"at": 1, "mouse": [10, 300], "button": "left"}]}]})",
+         "devices[0].inputs[0].button"},
+        {R"({"devices": [{"inputs": [{"at": 1, "button": "down"}]}]})", "devices[0].inputs[0].button"},
+        {R"({"devices": [{"inputs": [{"at": 1, "mouse": [10, 300], "left": [1, 0]}]}]})", "devices[0].inputs[0]"},
     };
     for (auto [text, where] : cases) {
         Scenario sc;
@@ -120,6 +125,13 @@ TEST(Scenario, BadDocumentsAreRefusedWithTheirPlace) {
         EXPECT_FALSE(parseScenario(text, sc, err)) << text;
         EXPECT_NE(err.find(where), std::string::npos) << text << " -> " << err;
     }
+
+    // The mouse is the desktop client's: the simulator refuses to run a script that uses it.
+    Scenario sc;
+    std::string err;
+    ASSERT_TRUE(parseScenario(R"({"devices": [{"inputs": [{"at": 1, "mouse": [10, 300], "button": "down"}]}]})", sc, err))
+        << err;
+    EXPECT_EQ(runScenario(sc, true, nullptr), 2);
 }
 
 namespace {

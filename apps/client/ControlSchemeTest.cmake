@@ -1,0 +1,26 @@
+# A new player's desktop runs under a virtual X server, with a device store of its own: the save record keeps
+# the player's control scheme (a new player's is the simple one) however the runs were started, since a
+# command-line flag sets the scheme for its run only.
+set(home ${OUT}/home)
+file(REMOVE_RECURSE ${home})
+file(MAKE_DIRECTORY ${home})
+set(env ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${home}/data XDG_CONFIG_HOME=${home}/config)
+foreach(flags "" "--advanced-control" "--simple-control")
+  separate_arguments(args UNIX_COMMAND "${flags}")
+  execute_process(
+    COMMAND ${env} ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${CLIENT} --frames 20 --quiet --software ${args}
+    RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "brasswick --frames 20 ${flags} failed with ${rc}")
+  endif()
+  execute_process(COMMAND ${SIM} save show --data ${home}/data/brasswick --compact
+                  OUTPUT_VARIABLE record RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "after brasswick ${flags}: no save record (${rc})")
+  endif()
+  string(JSON stored GET "${record}" advancedControl)
+  if(stored)
+    message(FATAL_ERROR "after brasswick ${flags}: the record's advancedControl is ${stored}, not the new player's false")
+  endif()
+  message(STATUS "after brasswick ${flags}: the record keeps the simple scheme")
+endforeach()
