@@ -11,8 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "content/GameComponents.hpp"
+#include "driver/DeviceRoom.hpp"
+#include "platform/engine/App.hpp"
 #include "platform/prefs/Prefs.hpp"
+#include "platform/services/RemoteConfigService.hpp"
 #include "progression/MatchRewards.hpp"
+#include "progression/RemoteConfig.hpp"
 #include "progression/SaveSerialization.hpp"
 #include "sim/Scenario.hpp"
 
@@ -388,4 +393,21 @@ TEST(Scenario, TheReadmeWeaponCaseReachesLateJoiners) {
     json alpha = soldierAt(trace, charlieFrame, "Alpha", "Alpha");
     EXPECT_EQ(alpha["gun"].get<int>(), charlie["weapon"].get<int>()) << "Alpha took the case's weapon";
     EXPECT_EQ(warnings(trace), 0);
+}
+
+// The arena the simulator and the client open first carries the remote settings, read from the local document
+// that stands in for the settings service.
+TEST(Scenario, TheArenaFetchesTheRemoteSettingsDocumentAppliesAndCachesIt) {
+    bw::driver::DeviceRoom room({.registerComponents = bw::registerGameComponents});
+    bw::App& app = room.addDevice("device");
+    ASSERT_TRUE(room.loadScene(0, "Game map_0"));
+    room.step(2);
+    bw::AppScope scope(app);
+    ASSERT_NE(bw::RemoteConfig::inst(), nullptr);
+    EXPECT_EQ(bw::RemoteConfigService::Of(app).origin(), bw::ConfigOrigin::Remote);
+    EXPECT_TRUE(app.log().contains("New settings loaded this session; update values accordingly."));
+    EXPECT_TRUE(app.prefs().HasKey(bw::RemoteConfigService::kCacheKey)) << "kept for a run without the document";
+    EXPECT_EQ(bw::RemoteConfig::Get(bw::RemoteInt::AppVersion), bw::RemoteConfig::kBuildVersion)
+        << "the document's, not the built-in 0";
+    EXPECT_FALSE(bw::RemoteConfig::UpdateAvailable(app));
 }
