@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "arena/ArenaEvents.hpp"
 #include "arena/EnemyAI.hpp"
 #include "arena/Items.hpp"
@@ -62,6 +64,8 @@ struct Device {
     Ref<Joystick> left, right;
     Ref<GameObject> soldier;
     bool dropped = false, hasLeft = false;
+    int deaths = 0;  // of its own soldier
+    bool wasDead = false;
     Device(const ScenarioDevice& d, size_t i) : spec(&d), index(i), inputs(d) {}
 };
 
@@ -254,9 +258,26 @@ void summary(const Scenario& sc, driver::DeviceRoom& room, std::FILE* out) {
     std::fwrite(line.data(), 1, line.size(), out);
 }
 
+
+// How the device's own player stands, as the device knows it.
+PlayerResult resultOf(const Device& d, App& app) {
+    AppScope scope(app);
+    PlayerResult r{.nickname = d.spec->nickname, .deaths = d.deaths};
+    const PlayerData* p = nullptr;
+    if (GameManager* gm = GameManager::inst()) p = gm->myPlayerData;
+    if (!p && d.soldier) p = d.soldier->GetComponent<PlayerData>();
+    if (p) {
+        r.kills = p->countOfPlayersKills;
+        r.score = p->Score();
+        r.money = p->Money();
+    }
+    return r;
+}
+
 }  // namespace
 
-int runScenario(const Scenario& sc, bool quiet, std::FILE* out, const std::filesystem::path& dataDir) {
+int runScenario(const Scenario& sc, bool quiet, std::FILE* out, const std::filesystem::path& dataDir,
+                std::vector<PlayerResult>* results) {
     for (size_t i = 0; i < sc.devices.size(); ++i)
         for (size_t k = 0; k < sc.devices[i].inputs.size(); ++k)
             if (sc.devices[i].inputs[k].kind == ScenarioInput::Kind::Mouse) {
@@ -295,10 +316,36 @@ int runScenario(const Scenario& sc, bool quiet, std::FILE* out, const std::files
                 applyInputs(devices[i], room.device(i), t);
             });
         room.step();
-        for (size_t i = 0; i < devices.size(); ++i) trace.write(frame, devices[i].spec->nickname, i, room.device(i), out);
+        for (size_t i = 0; i < devices.size(); ++i) {
+            Device& d = devices[i];
+            if (auto* cc = d.soldier ? d.soldier->GetComponent<CharacterControl>() : nullptr) {
+                d.deaths += cc->isDead && !d.wasDead;
+                d.wasDead = cc->isDead;
+            }
+            if (out) trace.write(frame, d.spec->nickname, i, room.device(i), out);
+        }
     }
-    summary(sc, room, out);
+    if (results) {
+        results->clear();
+        for (size_t i = 0; i < devices.size(); ++i) results->push_back(resultOf(devices[i], room.device(i)));
+    }
+    if (out) summary(sc, room, out);
     return 0;
+}
+
+std::string resultText(std::vector<PlayerResult> results) {
+    if (results.empty()) return "No players.\n";
+    std::stable_sort(results.begin(), results.end(), [](const PlayerResult& a, const PlayerResult& b) {
+        return a.score != b.score ? a.score > b.score : a.money > b.money;
+    });
+    const PlayerResult& top = results.front();
+    bool tie = results.size() > 1 && results[1].score == top.score && results[1].money == top.money;
+    std::string text = tie ? fmt::format("No winner: {} and {} are level.\n", top.nickname, results[1].nickname)
+                           : fmt::format("Winner: {} (score {}, money {})\n", top.nickname, top.score, top.money);
+    text += fmt::format("{:<12} {:>5} {:>6} {:>5} {:>5}\n", "player", "kills", "deaths", "score", "money");
+    for (const PlayerResult& r : results)
+        text += fmt::format("{:<12} {:>5} {:>6} {:>5} {:>5}\n", r.nickname, r.kills, r.deaths, r.score, r.money);
+    return text;
 }
 
 }  // namespace bw::sim

@@ -1,6 +1,7 @@
 // brasswick-sim: the headless runner. Loads a scene, steps frames on a simulated clock and prints a trace.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -79,6 +80,7 @@ int main(int argc, char** argv) {
     uint32_t seed = 1;
     bool trace = false;
     bool quiet = false;
+    bool result = false;
     std::string scenarioFile, server, device;
     std::string dataDir;
     cli.add_option("--scene", scene, "scene name to load (as in assets/scenes)");
@@ -90,6 +92,8 @@ int main(int argc, char** argv) {
     cli.add_flag("--trace", trace, "print one JSON line per frame");
     cli.add_flag("--quiet", quiet, "do not echo log lines to stderr");
     cli.add_option("--data", dataDir, "with --scenario: keep each device's store in DIR/<nickname>.prefs.sqlite");
+    cli.add_flag("--result", result, "with --scenario: instead of the trace, print who won and every player's "
+                                     "kills, deaths, score and money");
     addMusicCommand(cli);
 #ifdef BW_HAS_SAVE_COMMAND
     addSaveCommand(cli);
@@ -107,10 +111,20 @@ int main(int argc, char** argv) {
             if (cli.count("--frames")) sc.frames = frames;
             if (!server.empty()) sc.server = server;
             sc.onlyDevice = device;
-            return bw::sim::runScenario(sc, quiet, stdout, dataDir);
+            if (!result) return bw::sim::runScenario(sc, quiet, stdout, dataDir);
+            std::vector<bw::sim::PlayerResult> results;
+            int rc = bw::sim::runScenario(sc, quiet, nullptr, dataDir, &results);
+            if (rc != 0) return rc;
+            std::printf("%d devices, %.0f s of \"%s\":\n%s", static_cast<int>(sc.devices.size()), sc.frames / 60.0,
+                        sc.scene.c_str(), bw::sim::resultText(results).c_str());
+            return 0;
         }
         if (scene.empty()) {
             std::fprintf(stderr, "brasswick-sim: give --scene NAME (see --help)\n");
+            return 2;
+        }
+        if (result) {
+            std::fprintf(stderr, "brasswick-sim: --result needs --scenario FILE\n");
             return 2;
         }
         return runScene(scene, frames, seed, trace, quiet);

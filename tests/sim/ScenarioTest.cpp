@@ -411,3 +411,27 @@ TEST(Scenario, TheArenaFetchesTheRemoteSettingsDocumentAppliesAndCachesIt) {
         << "the document's, not the built-in 0";
     EXPECT_FALSE(bw::RemoteConfig::UpdateAvailable(app));
 }
+
+TEST(Scenario, TheResultNamesTheWinnerWithKillsDeathsAndMoney) {
+    Scenario sc;
+    std::string err;
+    ASSERT_TRUE(loadScenarioFile(std::string(BW_ASSETS_DIR) + "/scenarios/duel.json", sc, err)) << err;
+    std::vector<PlayerResult> results;
+    ASSERT_EQ(runScenario(sc, true, nullptr, {}, &results), 0);
+    ASSERT_EQ(results.size(), 2u);
+    const PlayerResult& alpha = results[0];
+    const PlayerResult& bravo = results[1];
+    EXPECT_EQ(alpha.nickname, "Alpha");
+    EXPECT_GE(alpha.kills, 1);
+    EXPECT_EQ(bravo.deaths, alpha.kills) << "every death of Bravo's is a kill of Alpha's";
+    EXPECT_EQ(alpha.deaths, 0);
+    EXPECT_EQ(bravo.kills, 0);
+    EXPECT_GT(alpha.money, 40) << "the drop and the kill reward";
+    EXPECT_LT(bravo.money, 40);
+    std::string text = resultText(results);
+    EXPECT_EQ(text.substr(0, text.find('\n')), "Winner: Alpha (score " + std::to_string(alpha.score) + ", money " +
+                                                    std::to_string(alpha.money) + ")");
+
+    // Level on score and money: nobody wins.
+    EXPECT_EQ(resultText({{"A", 0, 0, 5, 40}, {"B", 1, 0, 5, 40}}).substr(0, 10), "No winner:");
+}
