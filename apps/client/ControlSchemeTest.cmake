@@ -5,13 +5,18 @@ set(home ${OUT}/home)
 file(REMOVE_RECURSE ${home})
 file(MAKE_DIRECTORY ${home})
 set(env ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${home}/data XDG_CONFIG_HOME=${home}/config)
+# Each run is closed as a player closes the window (SDL turns the interrupt into a quit), after the first
+# seconds in which the game does not write the record.
 foreach(flags "" "--advanced-control" "--simple-control")
   separate_arguments(args UNIX_COMMAND "${flags}")
   execute_process(
-    COMMAND ${env} ${XVFB_RUN} -a -s "-screen 0 1280x720x24" ${CLIENT} --frames 20 --quiet --software ${args}
-    RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "brasswick --frames 20 ${flags} failed with ${rc}")
+    COMMAND ${env} ${XVFB_RUN} -a -s "-screen 0 1280x720x24" timeout -s INT 8 ${CLIENT} --software ${args}
+    RESULT_VARIABLE rc ERROR_VARIABLE log)
+  if(NOT rc EQUAL 0 AND NOT rc EQUAL 124)
+    message(FATAL_ERROR "brasswick ${flags} failed with ${rc}:\n${log}")
+  endif()
+  if(NOT log MATCHES "Saving all data and send in GPG on Quit")
+    message(FATAL_ERROR "brasswick ${flags} did not write the record on quitting:\n${log}")
   endif()
   execute_process(COMMAND ${SIM} save show --data ${home}/data/brasswick --compact
                   OUTPUT_VARIABLE record RESULT_VARIABLE rc)
@@ -20,7 +25,7 @@ foreach(flags "" "--advanced-control" "--simple-control")
   endif()
   string(JSON stored GET "${record}" advancedControl)
   if(stored)
-    message(FATAL_ERROR "after brasswick ${flags}: the record's advancedControl is ${stored}, not the new player's false")
+    message(FATAL_ERROR "after brasswick ${flags}: the record reads the advanced scheme, not the new player's simple one")
   endif()
   message(STATUS "after brasswick ${flags}: the record keeps the simple scheme")
 endforeach()
