@@ -1,17 +1,17 @@
 # A new player's desktop runs under a virtual X server, with a device store of its own: the save record keeps
 # the player's control scheme (a new player's is the simple one) however the runs were started, since a
 # command-line flag sets the scheme for its run only.
+include(${CMAKE_CURRENT_LIST_DIR}/XvfbRun.cmake)
 set(home ${OUT}/home)
 file(REMOVE_RECURSE ${home})
 file(MAKE_DIRECTORY ${home})
-set(env ${CMAKE_COMMAND} -E env XDG_DATA_HOME=${home}/data XDG_CONFIG_HOME=${home}/config)
+set(ENV{XDG_DATA_HOME} ${home}/data)
+set(ENV{XDG_CONFIG_HOME} ${home}/config)
 # Each run is closed as a player closes the window (SDL turns the interrupt into a quit), after the first
 # seconds in which the game does not write the record.
 foreach(flags "" "--advanced-control" "--simple-control")
   separate_arguments(args UNIX_COMMAND "${flags}")
-  execute_process(
-    COMMAND ${env} ${XVFB_RUN} -a -s "-screen 0 1280x720x24" timeout -s INT 8 ${CLIENT} --software ${args}
-    RESULT_VARIABLE rc ERROR_VARIABLE log)
+  run_under_xvfb(rc out log timeout -s INT 8 ${CLIENT} --software ${args})
   if(NOT rc EQUAL 0 AND NOT rc EQUAL 124)
     message(FATAL_ERROR "brasswick ${flags} failed with ${rc}:\n${log}")
   endif()

@@ -1,13 +1,11 @@
 # The practice match under a virtual X server, scripted three ways (the right stick at full push with the
 # advanced scheme, the mouse held down over a target, the simple scheme's self-aim touch): in each the soldier
 # spends ammunition and its bullets strike a practice target, read from the simulator's trace lines.
+include(${CMAKE_CURRENT_LIST_DIR}/XvfbRun.cmake)
 foreach(name practice_fire practice_fire_mouse practice_fire_simple)
-  execute_process(
-    COMMAND ${XVFB_RUN} -a -s "-screen 0 1920x1080x24"
-            ${CLIENT} --scenario ${SCENARIOS}/${name}.json --frames 240 --trace --quiet
-    OUTPUT_VARIABLE trace RESULT_VARIABLE rc)
+  run_under_xvfb(rc trace log ${CLIENT} --scenario ${SCENARIOS}/${name}.json --frames 240 --trace --quiet)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${name}: brasswick --trace failed with ${rc}")
+    message(FATAL_ERROR "${name}: brasswick --trace failed with ${rc}:\n${log}")
   endif()
   string(REGEX MATCHALL "{\"frame\":[^\n]*" lines "${trace}")
   list(LENGTH lines count)
