@@ -76,7 +76,7 @@ void PauseMenu::OnBackBtn() {
         if (gm->mapId != 1) setShown(ui->shop, true);
         setShown(ui->chat, true);
     }
-    if (ui && gm->mapId != -1 && !SaveSystem::sv().advancedControl) setShown(ui->useSkillBtn, true);
+    if (ui && gm->mapId != -1 && !SaveSystem::advancedControl()) setShown(ui->useSkillBtn, true);
     if (CharacterControl* cc = gm->myCharacterControl) cc->GoMayBeReload();
 }
 
