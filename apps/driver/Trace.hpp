@@ -22,6 +22,7 @@
 #include "platform/anim/Animator.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
+#include "platform/engine/ComponentList.hpp"
 #include "platform/engine/Events.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/SceneManager.hpp"
@@ -321,7 +322,10 @@ private:
     void arena(driver::JsonWriter& w, App& app) {
         portals_.clear();
         items_.clear();
-        for (auto& r : app.scenes().roots()) collect(*r);
+        for (WeaponsPortal* p : ComponentList<WeaponsPortal>::of(app))
+            if (p->TypeOfSpawner != WeaponsPortal::kShopHolder && p->gameObject().activeInHierarchy()) portals_.push_back(p);
+        for (Items* it : ComponentList<Items>::of(app))
+            if (it->showing() && it->gameObject().activeInHierarchy()) items_.push_back(it);
         if (portals_.empty() && items_.empty()) return;
         w.key("portals").beginArray();
         for (const WeaponsPortal* p : portals_) {
@@ -342,13 +346,6 @@ private:
         w.endArray();
     }
 
-    void collect(GameObject& g) {
-        if (!g.activeInHierarchy()) return;
-        if (auto* p = g.GetComponent<WeaponsPortal>(); p && p->TypeOfSpawner != WeaponsPortal::kShopHolder)
-            portals_.push_back(p);
-        if (auto* it = g.GetComponent<Items>(); it && it->showing()) items_.push_back(it);
-        for (auto& c : g.children()) collect(*c);
-    }
 
     // The device's match: its clock, whether it is over, the bullets in flight and the scoreboard (players by
     // match money, the order they were added in among equals).

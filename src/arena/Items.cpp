@@ -4,6 +4,7 @@
 #include "core/NetMessages.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/anim/SpriteRenderer.hpp"
+#include "platform/engine/ComponentList.hpp"
 #include "platform/engine/FieldReader.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Log.hpp"
@@ -22,10 +23,13 @@ void Items::Deserialize(const FieldReader& f) {
 }
 
 void Items::Awake() {
+    ComponentList<Items>::join(app(), this);
     pView = gameObject().GetComponent<NetView>();
     if (pView) pView->registerCall(kTakingCall, this, &Items::TakingItem_RPC);
     if (!item) Log::Error("Items on '{}': no pickup object", gameObject().name);
 }
+
+void Items::OnDestroy() { ComponentList<Items>::leave(app(), this); }
 
 bool Items::showing() const { return item && item->activeSelf(); }
 

@@ -51,6 +51,7 @@ public:
 
 protected:
     void Awake() override;
+    void OnDestroy() override;
 
 private:
     Routine afterSpawn();

@@ -9,6 +9,7 @@
 #include "platform/anim/Animator.hpp"
 #include "platform/anim/SpriteRenderer.hpp"
 #include "platform/engine/App.hpp"
+#include "platform/engine/ComponentList.hpp"
 #include "platform/engine/FieldReader.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/JsonRead.hpp"
@@ -55,7 +56,10 @@ void WeaponsPortal::Deserialize(const FieldReader& f) {
     }
 }
 
+void WeaponsPortal::OnDestroy() { ComponentList<WeaponsPortal>::leave(app(), this); }
+
 void WeaponsPortal::Awake() {
+    ComponentList<WeaponsPortal>::join(app(), this);
     pView = gameObject().GetComponent<NetView>();
     itemScript = gameObject().GetComponent<Items>();
     if (!item && itemScript) item = itemScript->item;

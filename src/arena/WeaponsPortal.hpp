@@ -65,6 +65,7 @@ protected:
     void Awake() override;
     void Start() override;
     void FixedUpdate() override;
+    void OnDestroy() override;
 
 private:
     Routine cycle();
