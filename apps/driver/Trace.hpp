@@ -9,6 +9,8 @@
 #include "arena/ArenaEvents.hpp"
 #include "arena/EnemyAI.hpp"
 #include "arena/Items.hpp"
+#include "arena/Object.hpp"
+#include "arena/TutorialManager.hpp"
 #include "arena/WeaponsPortal.hpp"
 #include "audio/AudioSystem.hpp"
 #include "combat/Bullet.hpp"
@@ -99,6 +101,8 @@ public:
         if (targets) practiceTargets(w, seen);
         if (enemies_) enemies(w, ev, seen);
         arena(w, app);
+        props(w, app);
+        tutorial(w);
         if (matchFlow(app)) {
             match(w);
             afterMatch(ev, seen, app);
@@ -346,6 +350,32 @@ private:
         w.endArray();
     }
 
+
+    // The arena's props as the device shows them: kind, wear (a breakable obstacle's stage 0 intact .. 4 broken,
+    // an eraser's level) and whether a door stands open; nothing in an arena without them.
+    static void props(driver::JsonWriter& w, App& app) {
+        const auto& all = ComponentList<arena::Object>::of(app);
+        if (all.empty()) return;
+        w.key("props").beginArray();
+        for (const arena::Object* o : all) {
+            if (!o->gameObject().activeInHierarchy()) continue;
+            int wear = o->verObject == arena::Object::kEraser ? o->stateOfEraser : o->wearStage();
+            w.beginObject().key("name").value(o->gameObject().name).key("kind").value(static_cast<int>(o->verObject));
+            w.key("wear").value(wear).key("open").value(o->isOpen).endObject();
+        }
+        w.endArray();
+    }
+
+    // The arena's tutorial: its step, whether its panel is up and whether the match is frozen; nothing in an
+    // arena without one.
+    static void tutorial(driver::JsonWriter& w) {
+        const TutorialManager* t = TutorialManager::inst();
+        if (!t) return;
+        const MatchState* gm = MatchState::inst();
+        w.key("tutorial").beginObject().key("step").value(t->tutorStep);
+        w.key("panel").value(t->tutorBlock && t->tutorBlock->activeSelf());
+        w.key("frozen").value(gm && gm->freezeTime).endObject();
+    }
 
     // The device's match: its clock, whether it is over, the bullets in flight and the scoreboard (players by
     // match money, the order they were added in among equals).

@@ -9,6 +9,7 @@
 #include "platform/anim/SpriteRenderer.hpp"
 #include "platform/audio/AudioSource.hpp"
 #include "platform/engine/App.hpp"
+#include "platform/engine/ComponentList.hpp"
 #include "platform/engine/FieldReader.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Log.hpp"
@@ -56,6 +57,7 @@ void Object::Deserialize(const FieldReader& f) {
 }
 
 void Object::Awake() {
+    ComponentList<Object>::join(app(), this);
     pView = gameObject().GetComponent<NetView>();
     if (!spriteRenderer) spriteRenderer = gameObject().GetComponent<SpriteRenderer>();
     if (!anime) anime = gameObject().GetComponent<Animator>();
@@ -67,6 +69,8 @@ void Object::Awake() {
     pView->registerCall(kThrowOutCall, this, &Object::ThrowOutRPC);
     pView->registerCall(kDoorCall, this, &Object::OpenCloseObstacleRPC);
 }
+
+void Object::OnDestroy() { ComponentList<Object>::leave(app(), this); }
 
 void Object::Start() {
     Random& r = app().random();

@@ -66,6 +66,7 @@ protected:
     void Awake() override;
     void Start() override;
     void Update() override;
+    void OnDestroy() override;
 
 private:
     bool breakable() const { return verObject == kBreakable1 || verObject == kBreakable2; }

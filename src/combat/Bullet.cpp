@@ -11,6 +11,8 @@
 #include "combat/CharacterControl.hpp"
 #include "combat/Entity.hpp"
 #include "combat/Hits.hpp"
+#include "combat/TargetAI.hpp"
+#include "combat/TutorialSteps.hpp"
 #include "core/RoomMode.hpp"
 #include "core/LayerMasks.hpp"
 #include "core/GameData.hpp"
@@ -47,6 +49,7 @@ using Layers::kSoldiers;
 constexpr float kSparkLife = 0.5f;
 constexpr int kShadowStrikeQuest = 2;  // the daily quest of a critical hit with the invisible character
 constexpr int kManyTargets = 9;       // hits of one bullet that earn the achievement
+constexpr int kShootingTutorStep = 4;
 
 constexpr uint8_t kRed = static_cast<uint8_t>(TypeBullet::Red);
 constexpr uint8_t kBlue = static_cast<uint8_t>(TypeBullet::Blue);
@@ -295,6 +298,7 @@ void Bullet::apply(const Impact& im) {
         Vector3 p = im.object->transform().position();
         Hits::damagePopup(app(), {p.x, p.y + 0.6f, 0}, damage, isCritical ? 0.76f : 0);
     }
+    tutorialShot(im);
 
     // A hand-aimed shot that lands steers the next self-aim onto what it hit.
     bool struck = im.kind == Impact::Kind::Fighter || im.kind == Impact::Kind::Shooter;
@@ -304,6 +308,23 @@ void Bullet::apply(const Impact& im) {
                 cc->CheckTarget(im.fighter, false);
 
     spark(im.point);
+}
+
+void Bullet::tutorialShot(const Impact& im) const {
+    TutorialSteps* t = TutorialSteps::inst();
+    if (!t || t->tutorStep != kShootingTutorStep || !ownedByLocalSoldier()) return;
+    auto* cc = ownerBullet ? ownerBullet->GetComponent<CharacterControl>() : nullptr;
+    if (im.target) {
+        // The exercise is the self-aimed shot of the simple control; with the advanced one any shot counts.
+        Joystick* r = cc ? cc->joystickRight.get() : nullptr;
+        if (!SaveSystem::advancedControl() && r && !r->PointerAlwaysHasBeenInDeadZone()) return;
+        MatchState* gm = MatchState::inst();
+        if (gm && gm->mapId == -1) t->OnTutorOk();
+        else t->TutorClose();
+    } else if (im.kind == Impact::Kind::Fighter && im.fighter && !im.soldier && !dynamic_cast<TargetAI*>(im.fighter)) {
+        t->TutorClose();
+        if (cc && cc->joystickRight) TutorialSteps::moveUnder(&cc->joystickRight->gameObject(), "CanvasPeriodicallyUpdate");
+    }
 }
 
 void Bullet::criticalZone(float length) {

@@ -100,6 +100,8 @@ private:
     Impact detect(const RaycastHit2D& hit) const;
     bool decide(const Impact& impact, float length);
     void apply(const Impact& impact);
+    // The tutorial's shooting step ends with the first shot of the local soldier that lands.
+    void tutorialShot(const Impact& impact) const;
     bool canPierce() const;
     void decay();
     void criticalZone(float length);

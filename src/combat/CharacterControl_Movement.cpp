@@ -3,12 +3,15 @@
 #include "combat/MatchHud.hpp"
 #include "combat/CyclicSpace.hpp"
 #include "combat/CharacterControl.hpp"
+#include "combat/CombatEvents.hpp"
+#include "combat/TutorialSteps.hpp"
 #include "core/LayerMasks.hpp"
 #include "core/GameData.hpp"
 #include "combat/MatchState.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/anim/ParticleSystem.hpp"
 #include "platform/engine/App.hpp"
+#include "platform/engine/Events.hpp"
 #include "platform/engine/FieldReader.hpp"
 #include "platform/input/Input.hpp"
 #include "platform/physics2d/Physics2D.hpp"
@@ -20,6 +23,10 @@
 namespace bw {
 
 namespace {
+
+struct TutorialScratch {
+    std::vector<Collider2D*> colliders;
+};
 
 // Directions of the four short corner probes: upper left, upper right, lower right, lower left.
 constexpr Vector2 kUpperLeft{-1, 0.5f};
@@ -327,8 +334,22 @@ void CharacterControl::Facing() {
 }
 
 void CharacterControl::GameplayTutorialTrigger() {
-    // Needs the match's own tutorial step (0 or less while the in-match tutorial has not begun), which the
-    // arena's tutorial manager keeps; without one there is no tutorial to start.
+    // The tutorial's second phase, for a player who has played a little: the first enemies close by freeze
+    // the match and the skill is shown. Without the arena's tutorial there is none.
+    TutorialSteps* t = TutorialSteps::inst();
+    const int stored = storedTutorialStep();
+    if (!t || t->tutorStep > 0 || stored > 3 || SaveSystem::sv().rang < 30) return;
+    if (stored != 1 && stored != 3) return;
+    Vector3 p = transform().position();
+    auto& near = app().state<TutorialScratch>().colliders;
+    int found = Physics2D::OverlapBoxAll({p.x, p.y}, {stored == 1 ? 4.5f : 5.5f, 3}, 0, kEnemyLayerMask, near);
+    if (stored == 1 ? found == 0 : found <= 2) return;
+    raiseEvent(TutorialFreezeStarted{this});
+    t->TutorStep(6);
+    if (MatchState* gm = MatchState::inst()) gm->freezeTime = true;
+    OwnerOfFreeze = true;
+    activeAmmo() = maxAmmoPerMagazine;
+    raiseEvent(AmmoChanged{this});
 }
 
 }  // namespace bw

@@ -41,6 +41,11 @@ struct SoldierHit {
     bool critical = false;
 };
 
+// Enemies near the local soldier started the tutorial's frozen skill step: a pause menu that is open closes.
+struct TutorialFreezeStarted {
+    CharacterControl* soldier = nullptr;
+};
+
 // A soldier died; `local` when it is this device's own.
 struct SoldierDied {
     CharacterControl* soldier = nullptr;

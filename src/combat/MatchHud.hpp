@@ -9,6 +9,7 @@ namespace bw {
 
 class AudioSource;
 class GameObject;
+class Image;
 class Joystick;
 
 // The arena's interface objects a soldier shows, hides and colours itself, and the match's own sounds. The
@@ -23,6 +24,9 @@ public:
     Ref<GameObject> reloadWeaponBtn;
     Ref<GameObject> veryFuncBtn;
     Ref<GameObject> Aim;  // the aim marker
+    // The pieces the tutorial brings in step by step (the match shows them all at once elsewhere).
+    Ref<GameObject> useSkillBtn, AmmoGroup, pauseBtn, moneyGroup;
+    Ref<Image> useSkillIconImg, HP_ProgressFill;
     Ref<AudioSource> audioSource;  // the manager's own sounds (money up, money spent, ...)
     std::string audioMoneyUp = "MoneyUp";
     std::string audioMoneyInvestitation = "MoneyInvestitation";
@@ -38,6 +42,10 @@ public:
     virtual uint8_t veryFuncBtnState() const = 0;
     // The service zone's object the soldier stands at (the eraser a weapon is thrown into).
     virtual void setObjectInView(GameObject* zone) = 0;
+    // The ammunition read-out from the soldier's weapon in hand.
+    virtual void UpdateAmmoUI() = 0;
+    // The health bar is on screen: the interface has made its entrance.
+    bool healthBarShown() const;
 
 protected:
     MatchHud() = default;

@@ -1,6 +1,7 @@
 #include "combat/TutorialSteps.hpp"
 
 #include "platform/engine/App.hpp"
+#include "platform/engine/GameObject.hpp"
 #include "platform/prefs/Prefs.hpp"
 
 namespace bw {
@@ -20,6 +21,11 @@ void TutorialSteps::SetAnalyticsTutorStep(int tutorStep) {
     if (!app) return;
     Prefs& prefs = app->prefs();
     if (prefs.GetInt(kAnalyticsTutorStep, 0) < tutorStep) prefs.SetInt(kAnalyticsTutorStep, tutorStep);
+}
+
+void TutorialSteps::moveUnder(GameObject* control, std::string_view group) {
+    GameObject* g = control ? GameObject::Find(group) : nullptr;
+    if (g && control->parent() != g) control->SetParent(g, true);
 }
 
 }  // namespace bw

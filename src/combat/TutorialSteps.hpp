@@ -1,7 +1,11 @@
 #pragma once
+#include <string_view>
+
 #include "platform/engine/SceneSingleton.hpp"
 
 namespace bw {
+
+class GameObject;
 
 // The in-match tutorial's step counter, which the soldier's actions read and advance. The arena's tutorial
 // (arena/TutorialManager) provides it with its panel and the staging of each step; soldiers reach it through
@@ -19,6 +23,9 @@ public:
     virtual void TutorClose() { closed = true; }
     // Records the highest tutorial step reached ("AnalyticsTutorStep").
     static void SetAnalyticsTutorStep(int tutorStep);
+    // Moves a control under the interface group of that name, keeping its place on screen; nothing when the
+    // arena has no such group.
+    static void moveUnder(GameObject* control, std::string_view group);
 
 protected:
     TutorialSteps() = default;

@@ -138,7 +138,7 @@ public:
     // How far the edge overlays move toward the centre on a screen of this size (0: not at all).
     static float EdgeOverlayShift(int width, int height);
 
-    void UpdateAmmoUI();
+    void UpdateAmmoUI() override;
     void UpdateHPBar();
     // The health bar for `hp` with bonus health `extra`.
     void ShowHP(int hp, int extra);
@@ -223,7 +223,7 @@ private:
     void respawn();
     Routine AdRewarded();
     Subscription onAdvert_;
-    Subscription onAmmo_, onHealth_, onMoney_, onRanking_, onDeath_;
+    Subscription onAmmo_, onHealth_, onMoney_, onRanking_, onDeath_, onTutorialFreeze_;
 };
 
 }  // namespace bw

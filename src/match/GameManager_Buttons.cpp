@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "arena/Object.hpp"
+#include "arena/TutorialManager.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/Hits.hpp"
 #include "combat/WeaponPrices.hpp"
@@ -55,6 +56,8 @@ void GameManager::SetVeryFuncBtn(uint8_t State) {
         case 2:
             show(ui->HealFromShopBtnSprite, l.heal);
             if (mapId == -1) {
+                if (TutorialManager* t = TutorialManager::inst(); t && t->tutorBlockBGAnime)
+                    t->tutorBlockBGAnime->Play("FadeInPanelBG Tutorial");
                 freezeTime = true;
                 attend(true);
             } else {
@@ -130,6 +133,10 @@ void GameManager::BuyHeal(CharacterControl& cc) {
     }
     PlaySound(audioMoneyInvestitation);
     PlaySound(audioHealthUp);
+    if (mapId == -1) {
+        if (TutorialManager* t = TutorialManager::inst()) t->OnTutorOk();
+        freezeTime = false;
+    }
 }
 
 void GameManager::reloadWeapon() {

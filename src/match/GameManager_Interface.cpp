@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "arena/TutorialManager.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/CombatEvents.hpp"
 #include "combat/PlayerData.hpp"
@@ -45,6 +46,11 @@ void GameManager::subscribeInterface() {
         if (e.player == myPlayerData) showMoney(e.money);
     });
     onRanking_ = events<RankingChanged>(app()).subscribe([this](const RankingChanged& e) { RefreshTop(e.animate); });
+    // As if its back button were pressed.
+    onTutorialFreeze_ = events<TutorialFreezeStarted>(app()).subscribe([this](const TutorialFreezeStarted&) {
+        GameObject* menu = ui_ ? ui_->pauseMenu.get() : nullptr;
+        if (PauseMenu* m = menu && menu->activeSelf() ? menu->GetComponent<PauseMenu>() : nullptr) m->OnBackBtn();
+    });
 }
 
 void GameManager::BindInterface(MatchInterface& ui) {
@@ -55,6 +61,12 @@ void GameManager::BindInterface(MatchInterface& ui) {
     if (!reloadWeaponBtn) reloadWeaponBtn = ui.reloadWeaponBtn;
     if (!veryFuncBtn) veryFuncBtn = ui.veryFuncBtn;
     if (!Aim) Aim = ui.Aim;
+    if (!useSkillBtn) useSkillBtn = ui.useSkillBtn;
+    if (!AmmoGroup) AmmoGroup = ui.AmmoGroup;
+    if (!pauseBtn) pauseBtn = ui.pauseBtn;
+    if (!moneyGroup) moneyGroup = ui.moneyGroup();
+    if (!useSkillIconImg) useSkillIconImg = ui.useSkillIconImg;
+    if (!HP_ProgressFill) HP_ProgressFill = ui.HP_ProgressFill;
     // The clock and what the leave walk hides live on the canvas too.
     if (ui.timer) {
         timer = ui.timer;
@@ -146,11 +158,17 @@ Routine GameManager::UIStart() {
         setShown(ui->clock(), true);
         setShown(ui->chat.get(), true);
     } else {
+        TutorialManager* tutorial = TutorialManager::inst();
+        GameObject* block = tutorial ? tutorial->tutorBlock.get() : nullptr;
+        for (GameObject* o : {left, right, ui->clock(), block, ui->healthGroup(), item(ui->shop), item(ui->AmmoGroup),
+                              item(ui->pauseBtn), item(ui->useSkillBtn), item(reloadWeaponBtn)})
+            if (o) o->SetAsFirstSibling();
         co_await WaitForSeconds{0.15f};
         setShown(ui->pauseBtn.get(), true);
         co_await WaitForSeconds{0.1f};
         setShown(ui->healthGroup(), true);
         co_await WaitForSeconds{0.6f};
+        if ((tutorial = TutorialManager::inst())) tutorial->TutorStep(tutorial->tutorStep);
         co_await WaitForSeconds{0.5f};
         setShown(left, true);
     }
