@@ -24,7 +24,7 @@
 #include "platform/ui/Image.hpp"
 #include "platform/ui/Text.hpp"
 #include "platform/ui/WidgetAnimation.hpp"
-#include "progression/QuestHooks.hpp"
+#include "progression/DailyQuests.hpp"
 #include "progression/SaveSystem.hpp"
 
 namespace bw {
@@ -32,8 +32,6 @@ namespace bw {
 namespace {
 
 constexpr int kSurvivalMap = 1;
-constexpr int kQuestBuyWeapons = 7;
-constexpr float kQuestStep = 40;
 constexpr float kAffordableAlpha = 0.25758514f;
 constexpr Color kItemBackground{0.2039216f, 0.345098f, 0.4470588f, 1};
 constexpr std::string_view kPound = "\xC2\xA3";  // "£"
@@ -259,7 +257,7 @@ void Shop::BuyWeapon(int itemID) {
     }
     if (audio) audio->Buy();
     me->setMoney(me->Money() - cost);
-    if (QuestHooks::advance(kQuestBuyWeapons, kQuestStep)) QuestHooks::announce(kQuestBuyWeapons);
+    DailyQuests::WeaponBought();
     if (cc->isDead) StartCoroutine(dropWhenAlive(itemID));
     else dropWeapon(itemID);
     if (shopIsOpen) ShopOpenAndClose();

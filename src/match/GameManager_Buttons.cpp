@@ -17,16 +17,13 @@
 #include "platform/engine/GameObject.hpp"
 #include "platform/net/NetView.hpp"
 #include "platform/ui/Text.hpp"
-#include "progression/QuestHooks.hpp"
+#include "progression/DailyQuests.hpp"
 
 namespace bw {
 
 namespace {
 
 std::string tutorKey(uint8_t state) { return "Tutor-VFBtn" + std::to_string(state); }
-
-constexpr int kQuestThrowOut = 5;
-constexpr float kQuestThrowOutStep = 14;
 
 }  // namespace
 
@@ -107,7 +104,7 @@ bool GameManager::ThrowOut(CharacterControl& cc) {
         pd->setMoney(static_cast<int16_t>(std::min(32767, pd->Money() + refund)));
         pd->SwitchGun(0, true, -1);
     }
-    if (QuestHooks::advance(kQuestThrowOut, kQuestThrowOutStep)) QuestHooks::announce(kQuestThrowOut);
+    DailyQuests::WeaponThrownAway();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "arena/Items.hpp"
 #include "arena/WeaponsPortal.hpp"
 #include "combat/MatchRoom.hpp"
+#include "lobby/Chat.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/net/NetClient.hpp"
 
@@ -23,6 +24,13 @@ inline int dropWeapon(MatchRoom& m, size_t d, Vector2 at, uint8_t weapon, bool b
     holder->pView->RPC("SpawnOfSpawner", RpcTarget::All, false);
     holder->OrderOfSpawn(weapon);
     return holder->pView->ViewID();
+}
+
+// Lines of the quest announcer in the current device's chat.
+inline int questLines() {
+    int n = 0;
+    for (const auto& line : Chat::inst()->lines()) n += line.sender == "Quest System";
+    return n;
 }
 
 // A match room in the first arena with what its props and portals look like on each device.

@@ -9,6 +9,8 @@
 #include "platform/audio/AudioSource.hpp"
 #include "platform/net/RoomCore.hpp"
 #include "platform/physics2d/PolygonCollider2D.hpp"
+#include "progression/QuestHooks.hpp"
+#include "progression/SaveSystem.hpp"
 
 using namespace bw;
 using Prop = arena::Object;
@@ -180,6 +182,8 @@ TEST(Props, TheEraserBuysTheWeaponInHandBack) {
             if (c.spentReserve) cc->activeMaxAmmo() = 0;
             if (c.full) eraser->ThrowOutRPC(Prop::kEraserFull);
             cc->playerData->setMoney(0);
+            SaveSystem::sv().curQuests = {5};  // throw weapons away: 14 a weapon
+            SaveSystem::sv().curAmountsForQuests = {266};
         }
         m.step(3);
         AppScope s(a);
@@ -190,5 +194,7 @@ TEST(Props, TheEraserBuysTheWeaponInHandBack) {
         EXPECT_EQ(cc->playerData->Money(), c.refund);
         EXPECT_EQ(cc->plGun, c.full ? 7 : 0);
         EXPECT_EQ(eraser->stateOfEraser, c.full ? level : level + 1);
+        EXPECT_EQ(QuestHooks::amount(5), c.full ? 266.0f : 280.0f);
+        EXPECT_EQ(test::questLines(), c.full ? 0 : 1) << "completion is announced once";
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/audio/AudioSource.hpp"
 #include "platform/ui/Image.hpp"
 #include "platform/ui/Text.hpp"
+#include "progression/QuestHooks.hpp"
 #include "progression/SaveSystem.hpp"
 
 using namespace bw;
@@ -57,7 +58,7 @@ const std::string& lastUiSound(App& a) {
 }  // namespace
 
 // Each way a purchase goes: paid and dropped in front of the buyer, who takes it at once; too poor or locked,
-// the failure click and nothing else; in developer mode neither stops it.
+// the failure click and nothing else; in developer mode neither stops it. A purchase counts for quest 7.
 TEST(Shop, PurchasePaths) {
     struct Case {
         const char* what;
@@ -82,11 +83,18 @@ TEST(Shop, PurchasePaths) {
         {
             AppScope s(m.app(0));
             SaveSystem::sv().DevMode = c.devMode;
+            SaveSystem::sv().curQuests = {7};  // buy weapons: 40 a purchase
+            SaveSystem::sv().curAmountsForQuests = {240};
         }
         setMoney(m, 0, c.money);
         m.step(2);
         buy(m.app(0), c.weapon);
         m.step(3);
+        {
+            AppScope s(m.app(0));
+            EXPECT_EQ(QuestHooks::amount(7), c.bought ? 280.0f : 240.0f);
+            EXPECT_EQ(test::questLines(), c.bought ? 1 : 0) << "completion is announced once";
+        }
         CharacterControl* alpha = m.soldiers[0];
         if (c.bought) {
             EXPECT_EQ(money(m, 0), c.money - shopOn(m.app(0))->priceOf(c.weapon));

@@ -6,8 +6,14 @@
 #include "arena/TutorialManager.hpp"
 #include "combat/PlayerData.hpp"
 #include "core/LangSystem.hpp"
+#include "match/GameManager.hpp"
+#include "match/MatchInterface.hpp"
+#include "platform/physics2d/BoxCollider2D.hpp"
 #include "platform/prefs/Prefs.hpp"
+#include "platform/ui/Image.hpp"
+#include "platform/ui/Joystick.hpp"
 #include "platform/ui/Text.hpp"
+#include "platform/ui/WidgetAnimation.hpp"
 #include "progression/SaveSystem.hpp"
 
 using namespace bw;
@@ -23,6 +29,13 @@ std::string caption(App& a) {
     AppScope s(a);
     return TutorialManager::inst()->tutorCaption->text;
 }
+
+bool pulsing(GameObject* o) {
+    auto* a = o ? o->GetComponent<WidgetAnimation>() : nullptr;
+    return a && a->IsPlaying("AttentionPulse");
+}
+
+GameObject* secondGrandchild(GameObject* o) { return o->child(0)->child(1); }
 
 }  // namespace
 
@@ -94,4 +107,100 @@ TEST(Tutorial, AnalyticsProgressOnlyGrows) {
     EXPECT_EQ(a.prefs().GetInt("AnalyticsTutorStep", 0), 5);
     TutorialSteps::SetAnalyticsTutorStep(9);
     EXPECT_EQ(a.prefs().GetInt("AnalyticsTutorStep", 0), 9);
+}
+
+// Nothing is staged before the interface's entrance has shown the health bar; after it each step brings in its
+// controls: the left handle's pulse, the context button, the right stick with the ammunition, the skill button
+// with its pulsing icon, and at the end the pause button in front, pulsing, with the money.
+TEST(Tutorial, EachStepBringsInItsControlsOnceTheHealthBarIsShown) {
+    test::ArenaRoom m;
+    m.room.scene = "Tutorial";
+    m.join("Alpha", 1, 1);
+    App& a = m.app(0);
+    m.seconds(2);
+    AppScope s(a);
+    TutorialManager* t = TutorialManager::inst();
+    GameManager* gm = GameManager::inst();
+    MatchInterface* ui = MatchInterface::inst();
+    ASSERT_TRUE(t && gm && ui);
+    GameObject* left = &gm->joystickLeft->gameObject();
+    GameObject* right = &gm->joystickRight->gameObject();
+    EXPECT_TRUE(pulsing(secondGrandchild(left))) << "step 0, run by the entrance";
+
+    ui->healthGroup()->SetActive(false);
+    t->TutorStep(4);
+    EXPECT_FALSE(right->activeSelf()) << "no health bar, no staging";
+    ui->healthGroup()->SetActive(true);
+
+    t->TutorStep(1);
+    EXPECT_TRUE(ui->veryFuncBtn->activeSelf());
+    EXPECT_FALSE(pulsing(secondGrandchild(left)));
+    EXPECT_EQ(left->GetSiblingIndex(), 0) << "drawn behind the other controls";
+    t->TutorStep(4);
+    EXPECT_TRUE(right->activeSelf());
+    EXPECT_TRUE(ui->AmmoGroup->activeSelf());
+    EXPECT_TRUE(pulsing(secondGrandchild(right))) << "the simple control's handle";
+    t->TutorStep(6);
+    EXPECT_TRUE(ui->useSkillBtn->activeSelf());
+    EXPECT_TRUE(pulsing(&ui->useSkillIconImg->gameObject()));
+    EXPECT_FALSE(pulsing(secondGrandchild(right)));
+    EXPECT_EQ(ui->takeWeaponBtn->GetSiblingIndex(), 0);
+    t->TutorStep(7);
+    EXPECT_FALSE(pulsing(&ui->useSkillIconImg->gameObject()));
+    GameObject* pause = ui->pauseBtn.get();
+    EXPECT_EQ(pause->GetSiblingIndex(), static_cast<int>(pause->parent()->childCount()) - 1) << "in front";
+    EXPECT_TRUE(pulsing(secondGrandchild(pause)));
+    EXPECT_TRUE(ui->moneyGroup()->activeSelf());
+}
+
+// The second phase on an ordinary arena: computer enemies close to a player at stored stage 1 (any in a box
+// 4.5 wide) or 3 (more than two in 5.5), with 30 experience or more, close the pause menu, show step 6 and
+// freeze the match for everyone but that soldier, whose magazine is refilled.
+TEST(Tutorial, EnemiesNearbyStartTheSecondPhaseWithAFreeze) {
+    struct Case {
+        int stored;
+        int64_t rang;
+        int enemies;
+        float apart;  // from the soldier, alternately right and left
+        bool starts;
+    };
+    const Case cases[] = {
+        {1, 30, 1, 2.0f, true},  {1, 29, 1, 2.0f, false}, {1, 30, 1, 2.5f, false}, {3, 30, 2, 2.0f, false},
+        {3, 30, 3, 2.5f, true},  {2, 30, 3, 1.0f, false}, {4, 30, 3, 1.0f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "stored " << c.stored << ", experience " << c.rang << ", "
+                                          << c.enemies << " at " << c.apart);
+        test::ArenaRoom m;
+        CharacterControl* cc = m.join("Alpha", 1, 1);
+        App& a = m.app(0);
+        m.arm(0, 7);
+        m.seconds(1);
+        AppScope s(a);
+        GameManager* gm = GameManager::inst();
+        TutorialManager* t = TutorialManager::inst();
+        ASSERT_TRUE(gm && t);
+        EXPECT_FALSE(t->tutorBlock->activeSelf()) << "hidden on an ordinary arena";
+        a.prefs().SetInt("GameplayTutorial", c.stored);
+        SaveSystem::sv().rang = c.rang;
+        cc->activeAmmo() = 1;
+        GameObject* menu = MatchInterface::inst()->pauseMenu.get();
+        menu->SetActive(true);
+        Vector3 p = cc->transform().position();
+        for (int i = 0; i < c.enemies; ++i) {
+            GameObject* e = GameObject::Create("Enemy" + std::to_string(i));
+            e->setLayer(10);
+            e->transform().setPosition({p.x + (i % 2 ? -c.apart : c.apart), p.y, 0});
+            e->AddComponent<BoxCollider2D>()->setSize({0.4f, 0.4f});
+        }
+        m.step(3);
+        EXPECT_EQ(t->tutorStep, c.starts ? 6 : 0);
+        EXPECT_EQ(gm->freezeTime, c.starts);
+        EXPECT_EQ(t->tutorBlock->activeSelf(), c.starts);
+        EXPECT_EQ(menu->activeSelf(), !c.starts);
+        if (!c.starts) continue;
+        EXPECT_TRUE(cc->OwnerOfFreeze);
+        EXPECT_EQ(cc->activeAmmo(), cc->maxAmmoPerMagazine);
+        EXPECT_GT(cc->maxAmmoPerMagazine, 1);
+    }
 }

@@ -395,6 +395,33 @@ TEST(Scenario, TheReadmeWeaponCaseReachesLateJoiners) {
     EXPECT_EQ(warnings(trace), 0);
 }
 
+// The README's tutorial run: scripted inputs take the player from step 0 through every step in order to the
+// shop at step 7, the heal at the stand paid from the match money; two runs print the same bytes.
+TEST(Scenario, TheReadmeTutorialPlaysFromStepZeroToTheShop) {
+    Scenario sc;
+    std::string err;
+    ASSERT_TRUE(loadScenarioFile(std::string(BW_ASSETS_DIR) + "/scenarios/tutorial.json", sc, err)) << err;
+    std::string trace = run(sc);
+    EXPECT_EQ(trace, run(sc)) << "same scenario and seed, same bytes";
+    std::vector<int> steps;
+    json atTheShop;
+    bool frozenAtTheStand = false;
+    for (const json& line : linesOf(trace)) {
+        if (!line.contains("tutorial")) continue;
+        int step = line["tutorial"]["step"];
+        if (steps.empty() || steps.back() != step) steps.push_back(step);
+        frozenAtTheStand = frozenAtTheStand || (step == 1 && line["tutorial"]["frozen"] == true);
+        if (step == 7 && atTheShop.is_null()) atTheShop = line["soldiers"].at(0);
+    }
+    EXPECT_EQ(steps, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(frozenAtTheStand) << "the heal button holds the match until it is pressed";
+    ASSERT_FALSE(atTheShop.is_null());
+    EXPECT_EQ(atTheShop["money"], 148);
+    EXPECT_EQ(atTheShop["hp"], 300) << "200 at the start and one heal";
+    EXPECT_NE(atTheShop["gun"], 0) << "the weapon of step 3";
+    EXPECT_EQ(warnings(trace), 0);
+}
+
 // The arena the simulator and the client open first carries the remote settings, read from the local document
 // that stands in for the settings service.
 TEST(Scenario, TheArenaFetchesTheRemoteSettingsDocumentAppliesAndCachesIt) {
