@@ -106,34 +106,21 @@ int16_t EnemyKinds::magazineOf(int gun, int16_t previous) const {
 
 std::optional<EnemyKinds> EnemyKinds::Parse(std::string_view text, std::string_view source) {
     std::string error;
-    auto parsed = parseJson(text, source, error);
-    if (!parsed) {
+    auto doc = parseJsonTable(text, source, "kinds", true, error);
+    if (doc && !isJsonTable(*doc, "magazines", true)) error = jsonTableError(source, "magazines", true);
+    if (!error.empty()) {
         Log::Error("Enemy kinds {}", error);
         return std::nullopt;
     }
-    const json& doc = *parsed;
-    auto list = doc.is_object() ? doc.find("kinds") : doc.end();
-    auto mags = doc.is_object() ? doc.find("magazines") : doc.end();
-    if (!doc.is_object() || list == doc.end() || !list->is_array() || mags == doc.end() || !mags->is_array()) {
-        Log::Error("Enemy kinds {}: expected an object with a \"kinds\" list and a \"magazines\" list", source);
+    EnemyKinds table;
+    if (auto bad = readJsonRows((*doc)["kinds"], table.kinds, readKind, "kind", [](const EnemyKind& k) { return k.kind; })) {
+        Log::Error("Enemy kinds {}: {}", source, *bad);
         return std::nullopt;
     }
-    EnemyKinds table;
-    for (size_t i = 0; i < list->size(); ++i) {
-        EnemyKind k;
-        if (auto bad = readKind((*list)[i], k)) {
-            Log::Error("Enemy kinds {}: row {}: {}", source, i, *bad);
-            return std::nullopt;
-        }
-        if (table.of(k.kind)) {
-            Log::Error("Enemy kinds {}: row {}: kind {} appears twice", source, i, k.kind);
-            return std::nullopt;
-        }
-        table.kinds.push_back(std::move(k));
-    }
-    for (size_t i = 0; i < mags->size(); ++i) {
+    const json& mags = (*doc)["magazines"];
+    for (size_t i = 0; i < mags.size(); ++i) {
         int16_t m = 0;
-        if (!(*mags)[i].is_number_integer() || !jsonNumber((*mags)[i], m) || m < 0) {
+        if (!mags[i].is_number_integer() || !jsonNumber(mags[i], m) || m < 0) {
             Log::Error("Enemy kinds {}: magazine of gun {} is not a whole number from 0", source, i);
             return std::nullopt;
         }
@@ -146,17 +133,6 @@ std::optional<EnemyKinds> EnemyKinds::Load(const std::filesystem::path& file) {
     return ParseTextFile(file, "Enemy kinds", &EnemyKinds::Parse);
 }
 
-const EnemyKinds& EnemyKinds::Of(App& app) {
-    struct Loaded {
-        bool read = false;
-        EnemyKinds table;
-    };
-    Loaded& s = app.state<Loaded>();
-    if (!s.read) {
-        s.read = true;
-        if (auto t = Load(app.assetsDir() / kFile)) s.table = std::move(*t);
-    }
-    return s.table;
-}
+const EnemyKinds& EnemyKinds::Of(App& app) { return appTable<EnemyKinds>(app, kFile); }
 
 }  // namespace bw

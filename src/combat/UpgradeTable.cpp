@@ -103,29 +103,16 @@ const CharacterUpgrades* UpgradeTable::of(int character) const {
 
 std::optional<UpgradeTable> UpgradeTable::Parse(std::string_view text, std::string_view source) {
     std::string error;
-    auto parsed = parseJson(text, source, error);
-    if (!parsed) {
+    auto doc = parseJsonTable(text, source, "characters", true, error);
+    if (!doc) {
         Log::Error("Upgrade table {}", error);
         return std::nullopt;
     }
-    const json& doc = *parsed;
-    auto list = doc.is_object() ? doc.find("characters") : doc.end();
-    if (!doc.is_object() || list == doc.end() || !list->is_array()) {
-        Log::Error("Upgrade table {}: expected an object with a \"characters\" list", source);
-        return std::nullopt;
-    }
     UpgradeTable table;
-    for (size_t i = 0; i < list->size(); ++i) {
-        CharacterUpgrades c;
-        if (auto bad = readCharacter((*list)[i], c)) {
-            Log::Error("Upgrade table {}: row {}: {}", source, i, *bad);
-            return std::nullopt;
-        }
-        if (table.of(c.character)) {
-            Log::Error("Upgrade table {}: row {}: character {} appears twice", source, i, c.character);
-            return std::nullopt;
-        }
-        table.characters.push_back(std::move(c));
+    if (auto bad = readJsonRows((*doc)["characters"], table.characters, readCharacter, "character",
+                                [](const CharacterUpgrades& c) { return c.character; })) {
+        Log::Error("Upgrade table {}: {}", source, *bad);
+        return std::nullopt;
     }
     return table;
 }
@@ -134,17 +121,6 @@ std::optional<UpgradeTable> UpgradeTable::Load(const std::filesystem::path& file
     return ParseTextFile(file, "Upgrade table", &UpgradeTable::Parse);
 }
 
-const UpgradeTable& UpgradeTable::Of(App& app) {
-    struct Loaded {
-        bool read = false;
-        UpgradeTable table;
-    };
-    Loaded& s = app.state<Loaded>();
-    if (!s.read) {
-        s.read = true;
-        if (auto t = Load(app.assetsDir() / kFile)) s.table = std::move(*t);
-    }
-    return s.table;
-}
+const UpgradeTable& UpgradeTable::Of(App& app) { return appTable<UpgradeTable>(app, kFile); }
 
 }  // namespace bw

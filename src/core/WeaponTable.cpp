@@ -88,24 +88,19 @@ std::optional<std::string> readRow(const json& row, int& id, Weapon& w, std::str
 
 std::optional<WeaponTable> WeaponTable::Parse(std::string_view text, std::string_view source) {
     std::string error;
-    auto parsed = parseJson(text, source, error);
-    if (!parsed) {
+    auto doc = parseJsonTable(text, source, "weapons", true, error);
+    if (!doc) {
         Log::Error("Weapon table {}", error);
         return std::nullopt;
     }
-    const json& doc = *parsed;
-    auto list = doc.is_object() ? doc.find("weapons") : doc.end();
-    if (!doc.is_object() || list == doc.end() || !list->is_array()) {
-        Log::Error("Weapon table {}: expected an object with a \"weapons\" array", source);
-        return std::nullopt;
-    }
+    const json& list = (*doc)["weapons"];
 
     std::map<int, std::pair<Weapon, std::string>> rows;
-    for (size_t i = 0; i < list->size(); ++i) {
+    for (size_t i = 0; i < list.size(); ++i) {
         int id = -1;
         Weapon w;
         std::string sprite;
-        if (auto problem = readRow((*list)[i], id, w, sprite)) {
+        if (auto problem = readRow(list[i], id, w, sprite)) {
             Log::Warning("Weapon table {}: row {} skipped: {}", source, i, *problem);
             continue;
         }

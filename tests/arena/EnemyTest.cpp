@@ -99,7 +99,8 @@ TEST(Enemy, TheKindsTableRefusesBrokenRows) {
              "size": [1, 1]}, "melee": {"reach": 1, "damage": 1.5, "cooldown": 1, "windup": 1}}], "magazines": []})",
          "\"damage\" is not a whole number"},
         {R"({"kinds": [], "magazines": [3, -1]})", "magazine of gun 1"},
-        {R"({"kinds": {}})", "expected an object"},
+        {R"({"kinds": {}})", "no \"kinds\" list"},
+        {R"({"kinds": []})", "no \"magazines\" list"},
     };
     for (const Case& c : cases) {
         auto app = makeApp("kinds");

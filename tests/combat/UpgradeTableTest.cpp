@@ -39,7 +39,7 @@ TEST(UpgradeTable, ABrokenDocumentIsRefusedWithWhereItBroke) {
         const char* says;
     };
     const Case cases[] = {
-        {"[1]", "expected an object with a \"characters\" list"},
+        {"[1]", "test: no \"characters\" list"},
         {"{\"characters\": [{\"upgrades\": []}]}", "row 0: a row needs a positive \"character\""},
         {"{\"characters\": [{\"character\": 1}]}", "\"upgrades\" is not a list"},
         {"{\"characters\": [{\"character\": 1, \"upgrades\": [{\"id\": 2}]}]}", "upgrade 2: it gives nothing"},

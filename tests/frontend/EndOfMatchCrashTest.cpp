@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -24,6 +22,7 @@
 #include "progression/MatchRewards.hpp"
 #include "progression/SaveSerialization.hpp"
 #include "progression/SaveSystem.hpp"
+#include "support/KilledFork.hpp"
 
 using namespace bw;
 
@@ -60,8 +59,7 @@ constexpr int16_t kMatchMoney = 77;
         AppScope s(app);
         GameManager* gm = GameManager::inst();
         gm->myPlayerData->setMoney(kMatchMoney);
-        char ready = 1;
-        if (write(readyFd, &ready, 1) != 1) _exit(6);
+        test::tellReady(readyFd);
     }
     // The kill may come before the death, while the match is banked, or on the end screen after it.
     room.step(framesBeforeDeath);
@@ -71,12 +69,6 @@ constexpr int16_t kMatchMoney = 77;
         events<SoldierDied>(app).raise(SoldierDied{gm->myCharacterControl, true});
     }
     for (;;) room.step();
-}
-
-bool waitReadable(int fd, int timeoutMs) {
-    pollfd p{fd, POLLIN, 0};
-    char c;
-    return poll(&p, 1, timeoutMs) == 1 && read(fd, &c, 1) == 1;
 }
 
 }  // namespace
@@ -92,20 +84,10 @@ TEST(EndOfMatchCrash, AKillAtAnyMomentOfTheEndOfAMatchNeverBanksItTwiceNorLosesT
     int64_t money = -1;
     std::string lastMark;
     for (int round = 0; round < kRounds; ++round) {
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        std::fflush(nullptr);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) playAndDie(dir, pipeFds[1], framesBefore(gen));
-        ASSERT_TRUE(waitReadable(pipeFds[0], 20000)) << "round " << round << ": the match never started";
-        usleep(static_cast<useconds_t>(delayMicros(gen)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round << ": ended early";
+        auto killed = test::killPartway([&](int readyFd) { playAndDie(dir, readyFd, framesBefore(gen)); }, 20000,
+                                        std::chrono::microseconds(delayMicros(gen)));
+        ASSERT_TRUE(killed.ready) << "round " << round << ": the match never started";
+        ASSERT_TRUE(killed.bySignal) << "round " << round << ": ended early";
 
         auto prefs = openPrefs(dir, "Solo");
         ASSERT_TRUE(prefs);

@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <poll.h>
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +13,7 @@
 #include "progression/PlayerPrefsSafe.hpp"
 #include "progression/SaveData.hpp"
 #include "progression/SaveSerialization.hpp"
+#include "support/KilledFork.hpp"
 
 using namespace bw;
 
@@ -66,15 +63,8 @@ private:
     auto current = SaveSerialization::ReadFrom(*prefs);
     int64_t n = current ? current->rang : 0;
     RecordTexts texts(fillerLength);
-    char ready = 1;
-    if (write(readyFd, &ready, 1) != 1) _exit(4);
+    test::tellReady(readyFd);
     for (;;) PlayerPrefsSafe::SetString(*prefs, SaveSerialization::kPrefsKey, texts.number(++n));
-}
-
-bool waitReadable(int fd, int timeoutMs) {
-    pollfd p{fd, POLLIN, 0};
-    char c;
-    return poll(&p, 1, timeoutMs) == 1 && read(fd, &c, 1) == 1;
 }
 
 }  // namespace
@@ -95,23 +85,15 @@ TEST(SaveDurability, WritersKilledAtRandomLeaveAnIntactRecord) {
     int advancedRounds = 0;
     auto started = std::chrono::steady_clock::now();
     for (int round = 0; round < kRounds; ++round) {
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        std::fflush(nullptr);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) writeForever(dir.path(), pipeFds[1], 1000 + (round * 7919) % 80000);
         // Most kills land among the writes; every fourth may land while the writer opens and recovers the file.
-        if (round % 4 != 0) {
-            EXPECT_TRUE(waitReadable(pipeFds[0], 10000)) << "round " << round << ": writer not ready";
+        bool waitReady = round % 4 != 0;
+        int filler = 1000 + (round * 7919) % 80000;
+        auto killed = test::killPartway([&](int readyFd) { writeForever(dir.path(), readyFd, filler); },
+                                        waitReady ? 10000 : 0, std::chrono::microseconds(delayMicros(gen)));
+        if (waitReady) {
+            EXPECT_TRUE(killed.ready) << "round " << round << ": writer not ready";
         }
-        usleep(static_cast<useconds_t>(delayMicros(gen)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round << ": writer ended early";
+        ASSERT_TRUE(killed.bySignal) << "round " << round << ": writer ended early";
 
         auto prefs = openPrefs(dir.path(), "crash");
         ASSERT_TRUE(prefs) << "round " << round;
@@ -157,8 +139,7 @@ int64_t bankedCount(const Prefs& prefs) {
     if (!stored) _exit(5);
     SaveData sv(*stored);
     LevelCurve curve;
-    char ready = 1;
-    if (write(readyFd, &ready, 1) != 1) _exit(4);
+    test::tellReady(readyFd);
     for (int64_t n = bankedCount(*prefs) + 1;; ++n) {
         MatchBank::Bank(*prefs, sv, curve, bankerMatch(n));
         // The same end of match reached again pays nothing.
@@ -184,20 +165,10 @@ TEST(SaveDurability, AMatchKilledWhileBankingIsBankedOnceOrNotAtAll) {
     std::uniform_int_distribution<int> delayMicros(0, 30000);
     int64_t last = 0;
     for (int round = 0; round < kRounds; ++round) {
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
-        std::fflush(nullptr);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) bankForever(dir.path(), pipeFds[1]);
-        EXPECT_TRUE(waitReadable(pipeFds[0], 10000)) << "round " << round << ": banker not ready";
-        usleep(static_cast<useconds_t>(delayMicros(gen)));
-        kill(pid, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "round " << round << ": banker ended early";
+        auto killed = test::killPartway([&](int readyFd) { bankForever(dir.path(), readyFd); }, 10000,
+                                        std::chrono::microseconds(delayMicros(gen)));
+        EXPECT_TRUE(killed.ready) << "round " << round << ": banker not ready";
+        ASSERT_TRUE(killed.bySignal) << "round " << round << ": banker ended early";
 
         auto prefs = openPrefs(dir.path(), "bank");
         ASSERT_TRUE(prefs);

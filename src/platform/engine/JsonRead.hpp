@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -56,19 +58,57 @@ std::optional<Json> readJsonFile(const std::filesystem::path& file, std::string&
     return parseJson<Json>(text, file.string(), error, limits);
 }
 
-// A table file: a JSON object whose member `member` is an object (or an array, with `list`). Empty with
-// `error` set ("<file>: ...") when the file cannot be read or is not such a table.
+// Whether `doc` is a table: a JSON object whose member `member` is an object (or an array, with `list`).
+template <class Json>
+bool isJsonTable(const Json& doc, std::string_view member, bool list) {
+    auto it = doc.is_object() ? doc.find(member) : doc.end();
+    return it != doc.end() && (list ? it->is_array() : it->is_object());
+}
+
+// "<source>: no "<member>" list" (or object): what a document that is not such a table is told.
+inline std::string jsonTableError(std::string_view source, std::string_view member, bool list) {
+    return std::string(source) + ": no \"" + std::string(member) + "\" " + (list ? "list" : "object");
+}
+
+// The text of a table (see isJsonTable) read from `source`; empty with `error` set ("<source>: ...") when it
+// is not JSON or not such a table.
 template <class Json = nlohmann::json>
-std::optional<Json> readJsonTable(const std::filesystem::path& file, std::string_view member, bool list,
-                                  std::string& error, const JsonLimits& limits = {}) {
-    auto doc = readJsonFile<Json>(file, error, limits);
+std::optional<Json> parseJsonTable(std::string_view text, std::string_view source, std::string_view member, bool list,
+                                   std::string& error, const JsonLimits& limits = {}) {
+    auto doc = parseJson<Json>(text, source, error, limits);
     if (!doc) return std::nullopt;
-    auto it = doc->is_object() ? doc->find(member) : doc->end();
-    if (it == doc->end() || (list ? !it->is_array() : !it->is_object())) {
-        error = file.string() + ": no \"" + std::string(member) + "\" " + (list ? "list" : "object");
+    if (!isJsonTable(*doc, member, list)) {
+        error = jsonTableError(source, member, list);
         return std::nullopt;
     }
     return doc;
+}
+
+// A table file; empty with `error` set ("<file>: ...") when the file cannot be read or is not a table.
+template <class Json = nlohmann::json>
+std::optional<Json> readJsonTable(const std::filesystem::path& file, std::string_view member, bool list,
+                                  std::string& error, const JsonLimits& limits = {}) {
+    std::string text;
+    if (!readRegularFile(file, text, error, limits.maxBytes)) return std::nullopt;
+    return parseJsonTable<Json>(text, file.string(), member, list, error, limits);
+}
+
+// The rows of the list `rows` appended to `out`, each read by `read`(row, T&), which gives the reason a row is
+// not one or nothing; `key`(T) names a row, and a second row of a key is refused. The first bad row is the
+// error: "row <i>: <reason>" or "row <i>: <keyName> <key> appears twice".
+template <class T, class Json, class Read, class Key>
+std::optional<std::string> readJsonRows(const Json& rows, std::vector<T>& out, Read read, std::string_view keyName,
+                                        Key key) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        T row;
+        std::string at = "row " + std::to_string(i) + ": ";
+        if (std::optional<std::string> bad = read(rows[i], row)) return at + *bad;
+        for (const T& earlier : out)
+            if (key(earlier) == key(row))
+                return at + std::string(keyName) + " " + std::to_string(key(row)) + " appears twice";
+        out.push_back(std::move(row));
+    }
+    return std::nullopt;
 }
 
 // A number of `v` as T when it is one and fits T exactly (whole for integers, finite and in range for
