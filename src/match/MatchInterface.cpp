@@ -1,5 +1,6 @@
 #include "match/MatchInterface.hpp"
 
+#include "arena/Shop.hpp"
 #include "match/GameManager.hpp"
 #include "platform/engine/FieldReader.hpp"
 #include "platform/engine/GameObject.hpp"
@@ -37,6 +38,9 @@ void MatchInterface::Awake() { SceneSingleton<MatchInterface>::bindInstance(app(
 void MatchInterface::OnDestroy() { SceneSingleton<MatchInterface>::unbindInstance(app(), this); }
 
 void MatchInterface::Start() {
+    // The shop is a panel of its own; its button is the interface's shop control.
+    if (!shop)
+        if (Shop* s = Shop::inst()) shop = s->shopButton;
     if (GameManager* gm = GameManager::inst()) gm->BindInterface(*this);
 }
 

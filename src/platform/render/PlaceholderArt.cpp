@@ -209,6 +209,11 @@ const PlaceholderArt::Sprite& PlaceholderArt::sprite(std::string_view name) cons
     return missing_;
 }
 
+const PlaceholderArt::Sprite* PlaceholderArt::find(std::string_view name) const {
+    auto it = sprites_.find(name);
+    return it != sprites_.end() ? &it->second : nullptr;
+}
+
 const PlaceholderArt::ParticleLook& PlaceholderArt::particles(std::string_view emitterName) const {
     auto it = particles_.find(emitterName);
     return it != particles_.end() ? it->second : defaultParticles_;

@@ -47,6 +47,8 @@ public:
     bool parse(std::string_view json, const std::string& source, std::string& error);
 
     const Sprite& sprite(std::string_view name) const;
+    // The drawing of `name`, or nullptr when the table has none (no warning).
+    const Sprite* find(std::string_view name) const;
     const ParticleLook& particles(std::string_view emitterName) const;
     // Position of a sorting layer in drawing order; unknown layers draw with "Default".
     int sortingLayerIndex(std::string_view name) const;

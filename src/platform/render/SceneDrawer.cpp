@@ -13,6 +13,7 @@
 #include "platform/engine/SceneManager.hpp"
 #include "platform/render/Camera.hpp"
 #include "platform/ui/Canvas.hpp"
+#include "platform/ui/Image.hpp"
 #include "platform/ui/Joystick.hpp"
 #include "platform/ui/Text.hpp"
 
@@ -108,63 +109,93 @@ void SceneDrawer::drawSprite(const SpriteRenderer& r, const PlaceholderArt::Spri
         } else if (part.motion != Motion::None && walking) {
             offset.x = (part.motion == Motion::LegA ? 1.0f : -1.0f) * 0.09f * std::sin(t * 11.0f);
         }
-        auto local = [&](Vector2 p) {
-            p = p + offset;
-            p.x *= flip;
-            if (dead) p = {p.y, -p.x * 0.3f};  // lying on the ground
-            return toWindow(p);
-        };
         Rgba8 color = mix(part.color, r.color, part.tinted);
-        if (color.a == 0) continue;
-        scratch_.clear();
-        using Shape = PlaceholderArt::Shape;
-        switch (part.shape) {
-            case Shape::Rect: {
-                Vector2 a = part.points[0], b = part.points[1];
-                scratch_ = {local(a), local({b.x, a.y}), local(b), local({a.x, b.y})};
-                out.convex(scratch_, color);
-                break;
-            }
-            case Shape::Polygon:
-                for (auto& p : part.points) scratch_.push_back(local(p));
-                out.convex(scratch_, color);
-                break;
-            case Shape::Ellipse:
-            case Shape::Ring: {
-                Vector2 c = part.points[0], rad = part.points[1];
-                float px = std::max((toWindow.ax * rad.x).magnitude(), (toWindow.ay * rad.y).magnitude());
-                int n = std::clamp(static_cast<int>(px / 2.5f), 8, 40);
-                if (part.shape == Shape::Ellipse) {
-                    for (int i = 0; i < n; ++i) {
-                        float a = 2 * Mathf::PI * static_cast<float>(i) / static_cast<float>(n);
-                        scratch_.push_back(local({c.x + std::cos(a) * rad.x, c.y + std::sin(a) * rad.y}));
-                    }
-                    out.convex(scratch_, color);
-                } else {
-                    for (int i = 0; i < n; ++i) {
-                        float a0 = 2 * Mathf::PI * static_cast<float>(i) / static_cast<float>(n);
-                        float a1 = 2 * Mathf::PI * static_cast<float>(i + 1) / static_cast<float>(n);
-                        Vector2 d0{std::cos(a0), std::sin(a0)}, d1{std::cos(a1), std::sin(a1)};
-                        Vector2 in{std::max(0.0f, rad.x - part.width), std::max(0.0f, rad.y - part.width)};
-                        const Vector2 q[4] = {local({c.x + d0.x * rad.x, c.y + d0.y * rad.y}),
-                                              local({c.x + d1.x * rad.x, c.y + d1.y * rad.y}),
-                                              local({c.x + d1.x * in.x, c.y + d1.y * in.y}),
-                                              local({c.x + d0.x * in.x, c.y + d0.y * in.y})};
-                        out.convex(q, color);
-                    }
+        drawShape(part, color, toWindow, offset, flip, dead, out);
+    }
+}
+
+void SceneDrawer::drawShape(const PlaceholderArt::Part& part, Rgba8 color, const Affine& toWindow, Vector2 offset,
+                            float flip, bool dead, DrawList& out) {
+    auto local = [&](Vector2 p) {
+        p = p + offset;
+        p.x *= flip;
+        if (dead) p = {p.y, -p.x * 0.3f};  // lying on the ground
+        return toWindow(p);
+    };
+    if (color.a == 0) return;
+    scratch_.clear();
+    using Shape = PlaceholderArt::Shape;
+    switch (part.shape) {
+        case Shape::Rect: {
+            Vector2 a = part.points[0], b = part.points[1];
+            scratch_ = {local(a), local({b.x, a.y}), local(b), local({a.x, b.y})};
+            out.convex(scratch_, color);
+            break;
+        }
+        case Shape::Polygon:
+            for (auto& p : part.points) scratch_.push_back(local(p));
+            out.convex(scratch_, color);
+            break;
+        case Shape::Ellipse:
+        case Shape::Ring: {
+            Vector2 c = part.points[0], rad = part.points[1];
+            float px = std::max((toWindow.ax * rad.x).magnitude(), (toWindow.ay * rad.y).magnitude());
+            int n = std::clamp(static_cast<int>(px / 2.5f), 8, 40);
+            if (part.shape == Shape::Ellipse) {
+                for (int i = 0; i < n; ++i) {
+                    float a = 2 * Mathf::PI * static_cast<float>(i) / static_cast<float>(n);
+                    scratch_.push_back(local({c.x + std::cos(a) * rad.x, c.y + std::sin(a) * rad.y}));
                 }
-                break;
-            }
-            case Shape::Line: {
-                Vector2 a = part.points[0], b = part.points[1];
-                Vector2 d = (b - a).normalized();
-                Vector2 n{-d.y * part.width * 0.5f, d.x * part.width * 0.5f};
-                scratch_ = {local(a + n), local(b + n), local(b - n), local(a - n)};
                 out.convex(scratch_, color);
-                break;
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    float a0 = 2 * Mathf::PI * static_cast<float>(i) / static_cast<float>(n);
+                    float a1 = 2 * Mathf::PI * static_cast<float>(i + 1) / static_cast<float>(n);
+                    Vector2 d0{std::cos(a0), std::sin(a0)}, d1{std::cos(a1), std::sin(a1)};
+                    Vector2 in{std::max(0.0f, rad.x - part.width), std::max(0.0f, rad.y - part.width)};
+                    const Vector2 q[4] = {local({c.x + d0.x * rad.x, c.y + d0.y * rad.y}),
+                                          local({c.x + d1.x * rad.x, c.y + d1.y * rad.y}),
+                                          local({c.x + d1.x * in.x, c.y + d1.y * in.y}),
+                                          local({c.x + d0.x * in.x, c.y + d0.y * in.y})};
+                    out.convex(q, color);
+                }
             }
+            break;
+        }
+        case Shape::Line: {
+            Vector2 a = part.points[0], b = part.points[1];
+            Vector2 d = (b - a).normalized();
+            Vector2 n{-d.y * part.width * 0.5f, d.x * part.width * 0.5f};
+            scratch_ = {local(a + n), local(b + n), local(b - n), local(a - n)};
+            out.convex(scratch_, color);
+            break;
         }
     }
+}
+
+bool SceneDrawer::drawArtImage(const Image& img, const UiRect& r, float alpha, DrawList& out) {
+    const PlaceholderArt::Sprite* art = img.sprite.empty() ? nullptr : art_.find(img.sprite);
+    if (!art || art->parts.empty()) return false;
+    Vector2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
+    for (const auto& part : art->parts) {
+        bool round = part.shape == PlaceholderArt::Shape::Ellipse || part.shape == PlaceholderArt::Shape::Ring;
+        const size_t n = round ? 1 : part.points.size();
+        for (size_t i = 0; i < n; ++i) {
+            Vector2 p = part.points[i], ext = round ? part.points[1] : Vector2{};
+            lo = {std::min(lo.x, p.x - ext.x), std::min(lo.y, p.y - ext.y)};
+            hi = {std::max(hi.x, p.x + ext.x), std::max(hi.y, p.y + ext.y)};
+        }
+    }
+    Vector2 size = hi - lo, box = r.size();
+    if (size.x <= 0 || size.y <= 0) return false;
+    // The whole drawing, centred, as large as the rectangle allows; the window's y runs down.
+    float scale = std::min(box.x / size.x, box.y / size.y) * 0.9f;
+    Vector2 mid = (lo + hi) * 0.5f;
+    Vector2 c = r.center();
+    Affine toWindow{{c.x - mid.x * scale, c.y + mid.y * scale}, {scale, 0}, {0, -scale}};
+    const Color tint = img.drawColor();
+    for (const auto& part : art->parts) drawShape(part, mix(part.color, tint, part.tinted, alpha), toWindow, {}, 1, false, out);
+    return true;
 }
 
 void SceneDrawer::updateEmitter(Emitter& e, const ParticleSystem& ps, float dt, int64_t frame) {

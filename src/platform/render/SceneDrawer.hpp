@@ -93,6 +93,10 @@ private:
     void drawJoystick(const Joystick& j, Vector2 screen, DrawList& out);
     void drawWidgets(App& app, Vector2 screen, DrawList& out);
     void drawImage(const Image& img, const UiRect& r, float alpha, DrawList& out);
+    // An interface image whose sprite the placeholder art draws, fitted into its rectangle; false for any other.
+    bool drawArtImage(const Image& img, const UiRect& r, float alpha, DrawList& out);
+    void drawShape(const PlaceholderArt::Part& part, Rgba8 color, const Affine& toWindow, Vector2 offset, float flip,
+                   bool dead, DrawList& out);
     void drawCanvasText(const Text& t, const UiRect& r, float alpha, float scale, DrawList& out);
     void drawWorldText(const Text& t, const Camera& cam, Vector2 screen, std::span<const float> shifts, double time,
                        DrawList& out);

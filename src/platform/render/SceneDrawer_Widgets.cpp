@@ -59,6 +59,7 @@ void SceneDrawer::drawImage(const Image& img, const UiRect& r, float alpha, Draw
                 return;
         }
     }
+    if (drawArtImage(img, r, alpha, out)) return;
     if (round) {
         out.ellipse(r.center(), size * 0.5f, 0, c, 40);
     } else if (sprite == "Ring") {
