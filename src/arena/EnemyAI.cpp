@@ -10,6 +10,7 @@
 #include "arena/SpawnMobs.hpp"
 #include "combat/ArenaProp.hpp"
 #include "combat/CharacterControl.hpp"
+#include "combat/CinematicManager.hpp"
 #include "combat/CyclicSpace.hpp"
 #include "combat/MatchState.hpp"
 #include "combat/Pickup.hpp"
@@ -53,6 +54,7 @@ constexpr float kBackAwayDistance = 2.26f;
 constexpr float kJumpDistance = 3;
 constexpr float kSeamDistance = 6;
 constexpr int16_t kDeadZoneDamage = 777;
+constexpr float kPlacedRetry = 0.1f;
 
 float uniform(App& app, float a, float b) { return app.random().Range(a, b); }
 
@@ -95,8 +97,34 @@ void EnemyAI::Awake() {
     if (!group) group = GameObject::Create("Mobs");
     gameObject().SetParent(group, true);
     if (!isBoss) SpawnMobs::mobs().push_back(this);
+    if (GameObject* sh = shield.get())
+        if (Animator* a = sh->GetComponent<Animator>()) {
+            shieldAnimator_ = a;
+            isFriendParameter_ = a->ParameterId("IsFriend");
+        }
     bindCalls();
+    placedPending_ = setVerMob != 0;
+    if (placedPending_) CinematicManager::Cue(*this, delayForSpawn, [this] { spawnPlaced(); });
     gameObject().SetActive(false);
+}
+
+void EnemyAI::spawnPlaced() {
+    // Come in already (the master's "Spawn", or a late joiner's replay of it or of the death).
+    if (!placedPending_) return;
+    if (!net_->InRoom() || !decides()) {
+        // The master brings it in for every peer; the others look again, so that a new master takes over.
+        CinematicManager::Cue(*this, kPlacedRetry, [this] { spawnPlaced(); });
+        return;
+    }
+    const Vector3 p = transform().position();
+    const bool right = transform().localScale().x > 0;
+    if (pView) {
+        net_->RemoveStoredCalls(*pView, Calls::Spawn);
+        pView->RPC(Calls::Spawn, RpcTarget::AllStored, setVerMob, p.x, p.y, setTeamId);
+    } else {
+        Spawn(setVerMob, p.x, p.y, setTeamId);
+    }
+    Flip(right, true);
 }
 
 void EnemyAI::Start() {}
@@ -214,6 +242,10 @@ void EnemyAI::Spawn(uint8_t kind, float spawnX, float spawnY, uint8_t team) {
         if (isDead) gameObject().SetActive(false);
         return;
     }
+    // An enemy placed in a scene may have woken before the scene's game data.
+    if (!gunsData)
+        if (GameData* gd = GameData::inst()) gunsData = &gd->guns;
+    placedPending_ = false;
     isMovingInCurVector = armor = isReadyForSpawn = isDead = false;
     if (coll) coll->setEnabled(true);
     money = 0;
@@ -396,9 +428,15 @@ Routine EnemyAI::SpawnWait() {
     stop_ = true;
     isAtack = true;
     co_await WaitForEndOfFrame{};
+    setShieldIsFriend();
     co_await WaitForSeconds{bluntOnSpawn + 0.983f};
+    setShieldIsFriend();
     if (verMob != kSniper) stop_ = false;
     isAtack = false;
+}
+
+void EnemyAI::setShieldIsFriend() {
+    if (Animator* a = shieldAnimator_.get()) a->SetFloat(isFriendParameter_, isFriendKey.empty() ? 0.0f : 1.0f);
 }
 
 // ---- the frame ----
@@ -754,6 +792,7 @@ void EnemyAI::NetworkView(float dt) {
 // ---- death ----
 
 void EnemyAI::Dead() {
+    placedPending_ = false;
     gameObject().SetActive(true);
     isDead = true;
     if (coll) coll->setEnabled(false);

@@ -187,6 +187,9 @@ private:
     void showShield(bool shown);
     bool ray(Vector2 from, Vector2 dir, float length, uint32_t mask) const;
     Routine SpawnWait();
+    // An enemy placed in a staged scene comes in where it stands, facing the way its x scale says.
+    void spawnPlaced();
+    void setShieldIsFriend();
     Routine WaitBeforeAttackCur();
     Routine WaitAfterAttackCur();
     Routine CommitCur(float seconds);
@@ -204,6 +207,9 @@ private:
     CoroutineHandle spawnWait_, commit_, dead_, reload_;
     bool hasNetworkPosition_ = false;
     std::string stateName_;  // scratch for composed state names
+    Ref<Animator> shieldAnimator_;
+    int isFriendParameter_ = -1;
+    bool placedPending_ = false;  // placed in a staged scene and not yet come in
     mutable std::vector<RaycastHit2D> hits_;
 };
 

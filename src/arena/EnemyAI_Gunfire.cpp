@@ -8,6 +8,8 @@
 #include "arena/EnemyKinds.hpp"
 #include "combat/Bullet.hpp"
 #include "combat/CharacterControl.hpp"
+#include "combat/CinematicManager.hpp"
+#include "combat/CombatEvents.hpp"
 #include "combat/Hits.hpp"
 #include "combat/MatchState.hpp"
 #include "combat/PlayerData.hpp"
@@ -283,6 +285,13 @@ void EnemyAI::die(Entity* byEnemy, PlayerData* byPlayer, const std::string& atta
         const int killerTeam = byEnemy ? byEnemy->TeamID() : byPlayer->TeamID();
         if (byPlayer != gm->myPlayerData && killerTeam == gm->myCharacterControl->TeamID())
             gm->myPlayerData->setMoney(gm->myPlayerData->Money() + a / 2);
+    }
+    if (CinematicManager::inst() && (byEnemy || byPlayer)) {
+        // A staged scene ranks bots by their player data as well: a bot's kill goes there too (a soldier's
+        // reward above already did).
+        if (PlayerData* pd = byEnemy ? byEnemy->gameObject().GetComponent<PlayerData>() : nullptr)
+            pd->setMoney(pd->Money() + a);
+        raiseEvent(RankingChanged{false});
     }
     raiseEvent(EnemyDied{this, attacker, verMob, a});
 

@@ -7,6 +7,7 @@
 #include "arena/EnemyAI.hpp"
 #include "audio/AudioSystem.hpp"
 #include "combat/CharacterControl.hpp"
+#include "combat/CinematicManager.hpp"
 #include "combat/MatchState.hpp"
 #include "combat/PlayerData.hpp"
 #include "core/GameEnums.hpp"
@@ -79,7 +80,8 @@ bool SpawnMobs::masterInRoom() const {
 void SpawnMobs::Start() {
     mobs().clear();
     MatchState* gm = MatchState::inst();
-    if (mobPref.empty() || (gm && gm->mapId == -1)) return;
+    // A staged scene brings its own enemies.
+    if (mobPref.empty() || (gm && gm->mapId == -1) || CinematicManager::inst()) return;
     StartCoroutine(spawnMobs());
 }
 

@@ -4,6 +4,7 @@
 
 #include "combat/CameraFollow.hpp"
 #include "combat/CharacterControl.hpp"
+#include "combat/CinematicManager.hpp"
 #include "combat/Hits.hpp"
 #include "combat/PlayerData.hpp"
 #include "core/RoomMode.hpp"
@@ -306,7 +307,17 @@ Routine CharacterControl::dead() {
 Routine CharacterControl::RandomSpawn(int version) {
     float x = 0, y = 0;
     SpawnArea* sm = SpawnArea::inst();
-    if ((version == 0 || version == 1) && !(sm && sm->hasMarkers())) {
+    Vector2 marker{};
+    bool markerFacesRight = true;
+    CinematicManager* staged = CinematicManager::inst();
+    if (staged && staged->spawnPoint(marker, markerFacesRight)) {
+        x = marker.x;
+        y = marker.y;
+        if (NetClient::of(app()).InRoom() && roomMode(app()) != staged->selectedGameMode)
+            Log::Warning("CharacterControl: the scene is staged for mode {}, the room plays {}",
+                         static_cast<int>(staged->selectedGameMode), static_cast<int>(roomMode(app())));
+        Flip(markerFacesRight, true);
+    } else if ((version == 0 || version == 1) && !(sm && sm->hasMarkers())) {
         Log::Warning("CharacterControl: the arena has no spawn markers; spawning at (0, 0)");
     } else if (version == 0 || version == 1) {
         GameObject* from = version == 0 ? SpawnArea::pointX1() : SpawnArea::pointX3();
@@ -371,7 +382,9 @@ Routine CharacterControl::SpawnCur(float x, float y, uint8_t version, float lag)
             if (playerData) playerData->SwitchGun(gm->cachedPlGun, false, true);
         } else {
             int gun = 0;
-            if (!onTutorialMap()) {
+            if (CinematicManager* staged = CinematicManager::inst()) {
+                gun = staged->localPlayerWeapon;
+            } else if (!onTutorialMap()) {
                 if (app().prefs().GetInt(kGameplayTutorial, 0) < 4) gun = app().random().Range(6, 12);
                 else gun = SaveSystem::sv().weapon;
             }

@@ -5,6 +5,7 @@
 #include "combat/CameraAnimations.hpp"
 #include "combat/CameraFollow.hpp"
 #include "combat/CharacterControl.hpp"
+#include "combat/CinematicManager.hpp"
 #include "combat/CyclicSpace.hpp"
 #include "combat/CyclicSpaceView.hpp"
 #include "combat/FootSteps.hpp"
@@ -18,9 +19,9 @@ namespace bw {
 
 void registerCombatComponents(ComponentRegistry& r) {
     r.addAll<CharacterControl, PlayerData, TargetAI, Bullet, BBfight, CameraAnimations, WeaponAnimation, CyclicSpace,
-                 CyclicSpaceView, CameraFollow, Shadow, FootSteps>(
+                 CyclicSpaceView, CameraFollow, Shadow, FootSteps, CinematicManager>(
         {"CharacterControl", "PlayerData", "TargetAI", "Bullet", "BBfight", "CameraAnimations", "WeaponAnimation",
-         "CyclicSpace", "CyclicSpaceView", "CameraFollow", "Shadow", "FootSteps"});
+         "CyclicSpace", "CyclicSpaceView", "CameraFollow", "Shadow", "FootSteps", "CinematicManager"});
 }
 
 }  // namespace bw

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "combat/CharacterControl.hpp"
+#include "combat/CinematicManager.hpp"
 #include "combat/UpgradeTable.hpp"
 #include "core/NetMessages.hpp"
 #include "core/GameData.hpp"
@@ -62,6 +63,7 @@ bool PlayerData::ownerPresent() const {
 
 int PlayerData::TeamID() const {
     if (characterControl) return characterControl->TeamID();
+    if (Entity* e = bot_.get()) return e->TeamID();
     NetPlayer* owner = pView ? pView->Owner() : nullptr;
     if (!owner) return -1;
     int32_t team = 0;
@@ -72,7 +74,10 @@ int PlayerData::TeamID() const {
 void PlayerData::Awake() {
     pView = gameObject().GetComponent<NetView>();
     characterControl = gameObject().GetComponent<CharacterControl>();
-    if (!characterControl) return;  // a bot
+    if (!characterControl) {  // a bot: its team is the enemy's
+        bot_ = gameObject().GetComponent<Entity>();
+        return;
+    }
     characterControl->playerData = this;
     if (pView) {
         pView->registerCall(kUpdatePlayerDataCall, this, &PlayerData::UpdatePlayerData);
@@ -82,6 +87,7 @@ void PlayerData::Awake() {
     MatchState* gm = MatchState::inst();
     if (isOwner()) {
         int chosen = SaveSystem::sv().character;
+        if (CinematicManager* staged = CinematicManager::inst()) chosen = staged->localPlayerCharacter;
         if (gm && gm->mapId == -1) chosen = 1;
         if (chosen < 1 || chosen > 5) {
             Log::Warning("PlayerData: the chosen character {} is not one of 1..5; playing character 1", chosen);
@@ -147,7 +153,10 @@ void PlayerData::Start() {
 
     CharacterControl& cc = *characterControl;
     if (isOwner()) {
-        if (money_ <= kStartingMoney) setMoney(kStartingMoney);
+        if (money_ <= kStartingMoney) {
+            CinematicManager* staged = CinematicManager::inst();
+            setMoney(staged ? staged->localPlayerMoney : kStartingMoney);
+        }
         if (gm && gm->cachedMoney > 0) {
             // Back after a reconnection: the match goes on with what the player had (the weapon comes with the
             // entry spawn, which would otherwise hand out the starting one after it).
@@ -261,6 +270,7 @@ void PlayerData::UpdatePlayerData(std::string nick, uint8_t character, int16_t b
         findWeaponObjects();
     }
     addToMatchList();
+    if (CinematicManager::inst()) raiseEvent(RankingChanged{false});
     showNickname();
     if (characterControl)
         if (GameObject* body = characterControl->currentBody())
@@ -343,7 +353,7 @@ void PlayerData::SetActiveWeapons(int gun) {
 
 bool PlayerData::HaveATeammate() const {
     MatchState* gm = MatchState::inst();
-    if (!gm) return false;
+    if (!gm || CinematicManager::inst()) return false;
     int team = TeamID();
     for (PlayerData* p : gm->players)
         if (p && p != this && p->TeamID() == team) return true;

@@ -11,6 +11,7 @@ namespace bw {
 
 class Animator;
 class CharacterControl;
+class Entity;
 class GameObject;
 class NetView;
 class Text;
@@ -100,6 +101,7 @@ private:
 
     int16_t score_ = 0;
     int16_t money_ = 0;
+    Ref<Entity> bot_;  // the enemy this bot's data sits on
 };
 
 }  // namespace bw

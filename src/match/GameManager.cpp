@@ -12,6 +12,7 @@
 #include "audio/AudioSystem.hpp"
 #include "combat/CameraAnimations.hpp"
 #include "combat/CharacterControl.hpp"
+#include "combat/CinematicManager.hpp"
 #include "combat/CombatEvents.hpp"
 #include "combat/PlayerData.hpp"
 #include "core/LangSystem.hpp"
@@ -165,6 +166,8 @@ Routine GameManager::UpdatingTime() {
     if (client.IsMasterClient()) {
         float elapsed = Time::time() - startTime;
         curretTime = singleplay ? elapsed + 1 : timeOfMatch - elapsed;
+        if (CinematicManager* staged = CinematicManager::inst(); staged && staged->setCurrentTime > 0)
+            curretTime = staged->setCurrentTime;
         if (pView_) pView_->RPC(Calls::UpdateTime, RpcTarget::Others, curretTime);
     }
     if (mapId == kTutorialMap) co_return;

@@ -62,4 +62,29 @@ int Animator::stateChanges(int index) const {
     return layers_[static_cast<size_t>(index)].changes;
 }
 
+int Animator::FindParameter(std::string_view name) const {
+    for (size_t i = 0; i < parameters_.size(); ++i)
+        if (parameters_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+int Animator::ParameterId(std::string_view name) {
+    if (int id = FindParameter(name); id >= 0) return id;
+    parameters_.push_back({std::string(name), 0});
+    return static_cast<int>(parameters_.size()) - 1;
+}
+
+void Animator::SetFloat(int id, float value) {
+    if (id < 0 || static_cast<size_t>(id) >= parameters_.size()) {
+        Log::Warning("Animator '{}': no parameter {}", gameObject().name, id);
+        return;
+    }
+    parameters_[static_cast<size_t>(id)].value = value;
+}
+
+float Animator::GetFloat(int id) const {
+    if (id < 0 || static_cast<size_t>(id) >= parameters_.size()) return 0;
+    return parameters_[static_cast<size_t>(id)].value;
+}
+
 }  // namespace bw

@@ -27,6 +27,15 @@ public:
     int stateChanges(int layer = 0) const;
     int layerCount() const { return static_cast<int>(layers_.size()); }
 
+    // Float parameters the clips blend by. A caller resolves a name once (adding the parameter, at 0, when
+    // new) and sets and reads it by the id from then on.
+    int ParameterId(std::string_view name);
+    void SetFloat(int id, float value);
+    // 0 for an id this animator did not hand out.
+    float GetFloat(int id) const;
+    // By name, for the rare caller: -1 when there is no such parameter.
+    int FindParameter(std::string_view name) const;
+
     void Deserialize(const FieldReader& f) override;
 
 private:
@@ -39,6 +48,11 @@ private:
     void enter(Layer& l, std::string_view state);
 
     std::vector<Layer> layers_ = std::vector<Layer>(1);
+    struct Parameter {
+        std::string name;
+        float value = 0;
+    };
+    std::vector<Parameter> parameters_;
 };
 
 }  // namespace bw
