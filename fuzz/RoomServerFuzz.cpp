@@ -59,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     core.maxPlayersPerRoom = 4;
     RoomRelaySettings limits;
     limits.messagesPerSecond = 200;
+    limits.sendGroups = 3;
     RoomRelay relay(clock, sink, core, limits);
     enter(relay, Sink::kCalmA, "calm", true);
     enter(relay, Sink::kCalmB, "calm", false);
@@ -91,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 relay.lost(peer);
                 relay.connected(peer);
                 break;
-            case 4: relay.flush(); break;
+            case 4: relay.flushGroup((control >> 4) % 4); break;  // 3: no such group
         }
     }
     clock.advance(1);

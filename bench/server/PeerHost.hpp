@@ -32,6 +32,9 @@ public:
         if (host_) {
             host_->maximumPacketSize = bw::maxDatagramBytes();
             host_->maximumWaitingData = 64 * bw::maxDatagramBytes();
+            // A thread with a thousand connections gets a datagram for each of them every tick.
+            enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, 8 << 20);
+            enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, 8 << 20);
         }
     }
     ~PeerHost() {

@@ -2,8 +2,10 @@
 // stream a soldier's state at the game's stream rate, for each room count asked. Per count it prints the
 // delay from a tick's due time until its datagrams left (the server's own figure, the delay the load adds to
 // every relayed message), the end-to-end delay the players saw (which includes the wait for the next tick),
-// the server's share of its core, and its memory per room.
-//   brasswick-loadgen [--rooms 100,250,500,1000] [--seconds 10] [--core 0] [--threads 4]
+// the server's share of its core, and its memory per room. The generator's threads run on every other core, so
+// that they do not take the server's; on a machine busy with other work, --realtime keeps that work off the
+// server's core too (SCHED_FIFO: root or CAP_SYS_NICE).
+//   brasswick-loadgen [--rooms 100,250,500,1000] [--seconds 10] [--core 0] [--threads 4] [--realtime]
 #include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -29,7 +31,7 @@ namespace msg = bw::msg;
 
 class Server {
 public:
-    Server(const std::string& binary, int core, double tickRate) {
+    Server(const std::string& binary, int core, bool realtime, double tickRate) {
         log_ = "/tmp/brasswick-loadgen-" + std::to_string(getpid()) + ".log";
         std::vector<std::string> args{binary,           "--bind", "127.0.0.1", "--port",           "0",
                                       "--health-seconds", "1",     "--max-connections", "4095", "--tick-rate",
@@ -47,6 +49,10 @@ public:
                 dup2(fileno(f), 1);
                 dup2(fileno(f), 2);
             }
+            sched_param rt{};
+            rt.sched_priority = 10;
+            if (realtime && sched_setscheduler(0, SCHED_FIFO, &rt) != 0)
+                std::fprintf(stderr, "brasswick-loadgen: no real-time scheduling for the server\n");
             std::vector<char*> argv;
             for (auto& a : args) argv.push_back(a.data());
             argv.push_back(nullptr);
@@ -218,11 +224,11 @@ struct Result {
     double kibPerRoom = 0;
 };
 
-Result measure(const std::string& binary, size_t rooms, int threads, int core, double seconds, double streamRate,
-               double tickRate, size_t stateBytes) {
+Result measure(const std::string& binary, size_t rooms, int threads, int core, bool realtime, double seconds,
+               double streamRate, double tickRate, size_t stateBytes) {
     Result res;
     res.rooms = rooms;
-    Server server(binary, core, tickRate);
+    Server server(binary, core, realtime, tickRate);
     if (!server.port()) {
         std::fprintf(stderr, "brasswick-loadgen: the server did not start:\n%s\n", server.output().c_str());
         return res;
@@ -286,6 +292,7 @@ int main(int argc, char** argv) {
     std::vector<size_t> counts{100, 250, 500, 1000};
     double seconds = 10, streamRate = 30, tickRate = 30;
     int core = 0, threads = 4;
+    bool realtime = false;
     size_t stateBytes = 40;
     CLI::App cli{"brasswick-loadgen: 4-player rooms streaming on one server core"};
     cli.add_option("--server-binary", binary, "the brasswick-server to start")->capture_default_str();
@@ -295,14 +302,24 @@ int main(int argc, char** argv) {
     cli.add_option("--seconds", seconds, "measured seconds per count")->capture_default_str();
     cli.add_option("--core", core, "CPU the server is pinned to (-1: none)")->capture_default_str();
     cli.add_option("--threads", threads, "generator threads (each one UDP socket)")->capture_default_str();
+    cli.add_flag("--realtime", realtime, "run the server with real-time priority on its core");
     cli.add_option("--stream-rate", streamRate, "stream messages each player sends per second")->capture_default_str();
     cli.add_option("--tick-rate", tickRate, "the server's ticks per second")->capture_default_str();
     cli.add_option("--bytes", stateBytes, "state bytes in each stream message")->capture_default_str();
     CLI11_PARSE(cli, argc, argv);
 
+    // The generator (this thread and the ones it starts) keeps off the server's core.
+    cpu_set_t others;
+    CPU_ZERO(&others);
+    if (core >= 0 && sched_getaffinity(0, sizeof others, &others) == 0 && CPU_ISSET(core, &others) &&
+        CPU_COUNT(&others) > 1) {
+        CPU_CLR(core, &others);
+        sched_setaffinity(0, sizeof others, &others);
+    }
+
     std::printf("rooms  tick due->sent p99  end-to-end p50/p99  delivered  server core  memory/room\n");
     for (size_t rooms : counts) {
-        Result r = measure(binary, rooms, threads, core, seconds, streamRate, tickRate, stateBytes);
+        Result r = measure(binary, rooms, threads, core, realtime, seconds, streamRate, tickRate, stateBytes);
         if (!r.ok) {
             std::printf("%5zu  (not set up)\n", rooms);
             continue;

@@ -1,6 +1,10 @@
 // Batching per tick on the in-process network, which frames datagrams as the ENet transport does: a client of a
 // four-player room sends and receives about one datagram per tick, and the room's counts match the client's.
+#include <map>
+#include <set>
+
 #include "NetTestKit.hpp"
+#include "platform/net/RoomRelay.hpp"
 
 namespace bw::test {
 
@@ -86,6 +90,86 @@ TEST(DatagramFraming, PacksWithinTheBudgetAndRefusesBrokenBatches) {
     }
     std::vector<uint8_t> huge(maxDatagramBytes() + 1, kBatchMarker);
     EXPECT_FALSE(unpackDatagram(huge, parts, error));
+}
+
+// A server spreads its sends over the tick in groups: each connection is in one group, the groups stay even as
+// connections come and go, a group's flush sends only its own connections' queues, and a connection the room
+// closes gets its last message and its close with whichever group goes next.
+TEST(RelaySendGroups, EachConnectionIsSentToWithItsOwnGroupOnly) {
+    struct Sink final : DatagramSink {
+        std::map<PeerId, int> datagrams;
+        std::vector<PeerId> closed;
+        void sendDatagram(PeerId peer, std::span<const uint8_t>, NetChannel) override { ++datagrams[peer]; }
+        void closeConnection(PeerId peer) override { closed.push_back(peer); }
+    } sink;
+    ManualClock clock;
+    RoomRelaySettings settings;
+    settings.sendGroups = 3;
+    RoomRelay relay(clock, sink, {}, settings);
+    ASSERT_EQ(relay.sendGroups(), 3u);
+    auto say = [&](PeerId peer, const msg::ClientMessage& m) {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(encodeMessage(m, bytes, error));
+        DatagramPacker p;
+        p.add(bytes);
+        for (auto& d : p.datagrams()) relay.datagram(peer, d);
+    };
+    auto hello = [&](PeerId peer) { say(peer, msg::Hello{kNetProtocolVersion, "1", "u" + std::to_string(peer), "n"}); };
+    // Each group's flush: which connections got a datagram (a Welcome or a Pong is queued for each).
+    auto flushEach = [&] {
+        std::vector<std::set<PeerId>> got;
+        for (uint32_t g = 0; g < relay.sendGroups(); ++g) {
+            sink.datagrams.clear();
+            relay.flushGroup(g);
+            std::set<PeerId> peers;
+            for (auto& [peer, n] : sink.datagrams) peers.insert(peer);
+            got.push_back(peers);
+        }
+        return got;
+    };
+    for (PeerId p = 1; p <= 7; ++p) {
+        relay.connected(p);
+        hello(p);
+    }
+    auto groups = flushEach();
+    std::set<PeerId> all;
+    for (auto& g : groups) {
+        EXPECT_GE(g.size(), 2u);
+        EXPECT_LE(g.size(), 3u);
+        for (PeerId p : g) EXPECT_TRUE(all.insert(p).second) << "connection " << p << " in two groups";
+    }
+    EXPECT_EQ(all.size(), 7u);
+
+    // One of the largest group leaves; the newcomers go to the smallest groups.
+    PeerId gone = *groups[0].begin();
+    relay.lost(gone);
+    for (PeerId p : {8u, 9u}) {
+        relay.connected(p);
+        hello(p);
+    }
+    for (PeerId p = 1; p <= 7; ++p)
+        if (p != gone) say(p, msg::Ping{1.0});
+    groups = flushEach();
+    size_t smallest = 99, largest = 0, count = 0;
+    for (auto& g : groups) {
+        EXPECT_FALSE(g.count(gone));
+        smallest = std::min(smallest, g.size());
+        largest = std::max(largest, g.size());
+        count += g.size();
+    }
+    EXPECT_EQ(count, 8u);
+    EXPECT_LE(largest - smallest, 1u);
+
+    // Kicked from the last group: its message and its close go with the first group's flush.
+    PeerId kicked = *groups[2].begin();
+    relay.core().kick(kicked, DisconnectCause::DisconnectByServerLogic);
+    sink.datagrams.clear();
+    relay.flushGroup(0);
+    EXPECT_EQ(sink.datagrams[kicked], 1);
+    EXPECT_EQ(sink.closed, std::vector<PeerId>{kicked});
+    EXPECT_EQ(relay.traffic(kicked), nullptr);
+    EXPECT_TRUE(flushEach()[2].empty()) << "nothing queued is left behind";
 }
 
 }  // namespace bw::test

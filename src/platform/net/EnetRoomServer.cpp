@@ -18,15 +18,20 @@ std::string describe(const ENetAddress& a) {
     enet_address_get_host_ip(&a, name, sizeof name);
     return fmt::format("{}:{}", name, a.port);
 }
+
+// A group's send about every 2 ms: passes come no closer than that anyway.
+RoomServerSettings withSendGroups(RoomServerSettings s) {
+    s.tickRate = std::clamp(s.tickRate, 1.0, 1000.0);
+    s.relay.sendGroups = static_cast<uint32_t>(std::clamp(std::lround(1.0 / s.tickRate / 0.002), 1L, 64L));
+    return s;
+}
 }  // namespace
 
 RoomServer::RoomServer(RoomServerSettings settings)
-    : settings_(std::move(settings)),
+    : settings_(withSendGroups(std::move(settings))),
       started_(std::chrono::steady_clock::now()),
       clock_([this] { return now(); }),
-      relay_(clock_, *this, settings_.core, settings_.relay) {
-    settings_.tickRate = std::clamp(settings_.tickRate, 1.0, 1000.0);
-}
+      relay_(clock_, *this, settings_.core, settings_.relay) {}
 
 RoomServer::~RoomServer() {
     if (host_) enet_host_destroy(host_);
@@ -58,13 +63,19 @@ bool RoomServer::start(std::string& error) {
     // Twice the message limit reaches the relay, which refuses and counts it; ENet drops anything larger unread.
     host_->maximumPacketSize = 2 * maxDatagramBytes();
     host_->maximumWaitingData = 4 * maxDatagramBytes();
+    // ENet's own 256 KiB hold a few milliseconds of a thousand rooms' datagrams.
+    int buffer = static_cast<int>(std::min<size_t>(settings_.socketBufferBytes, 1u << 30));
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, buffer);
+    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, buffer);
+    int received = 0;
+    enet_socket_get_option(host_->socket, ENET_SOCKOPT_RCVBUF, &received);
     ENetAddress bound{};
     enet_socket_get_address(host_->socket, &bound);
     port_ = bound.port;
-    nextTick_ = now();
+    nextSend_ = now();
     nextHealth_ = now() + settings_.healthSeconds;
-    core().log().info("Listening on {}:{} ({} connections at most, {} ticks a second)", settings_.bindAddress, port_,
-                      peers, settings_.tickRate);
+    core().log().info("Listening on {}:{} ({} connections at most, {} ticks a second, receive buffer {} KiB)",
+                      settings_.bindAddress, port_, peers, settings_.tickRate, received / 1024);
     return true;
 }
 
@@ -86,14 +97,23 @@ void RoomServer::closeConnection(PeerId peer) {
     peers_.erase(it);
 }
 
-void RoomServer::handleEvents() {
+bool RoomServer::handleEvents(double until) {
     ENetEvent ev;
-    // Each service call reads what the socket holds (up to 256 datagrams); a bound keeps a flood from holding
-    // off the tick.
-    for (int pass = 0; pass < 64 && enet_host_service(host_, &ev, 0) > 0; ++pass) {
+    // Each service call walks every peer slot twice and reads up to 256 datagrams, stopping early at a
+    // connection that came or went. Fewer datagrams read, and no such stop, means the socket was drained: what
+    // arrives meanwhile waits for the next pass rather than costing two more walks for a few datagrams. A send
+    // that falls due stops the reading, so that bursts of arrivals do not hold off the sends.
+    constexpr uint32_t kReadsPerService = 256;
+    for (;;) {
+        uint32_t before = host_->totalReceivedPackets;
+        if (enet_host_service(host_, &ev, 0) <= 0) return true;
+        bool cameOrWent = false;
         do {
+            cameOrWent = cameOrWent || ev.type != ENET_EVENT_TYPE_RECEIVE;
             handleEvent(ev);
         } while (enet_host_check_events(host_, &ev) > 0);
+        if (host_->totalReceivedPackets - before < kReadsPerService && !cameOrWent) return true;
+        if (now() >= until) return false;
     }
 }
 
@@ -133,37 +153,50 @@ void RoomServer::handleEvent(ENetEvent& ev) {
     }
 }
 
-void RoomServer::tick(double due) {
-    relay_.tick();
-    relay_.flush();
+void RoomServer::sendDueGroups() {
+    const uint32_t groups = relay_.sendGroups();
+    const double step = 1.0 / settings_.tickRate / groups;
+    double t = now();
+    size_t first = tickTimes_.size();
+    bool health = false;
+    for (uint32_t n = 0; n < groups && t + 1e-4 >= nextSend_; ++n) {
+        if (nextGroup_ == 0) {
+            relay_.tick();
+            health = health || (settings_.healthSeconds > 0 && t >= nextHealth_);
+        }
+        relay_.flushGroup(nextGroup_);
+        if (tickTimes_.size() < 100000) tickTimes_.push_back(nextSend_);
+        nextGroup_ = (nextGroup_ + 1) % groups;
+        nextSend_ += step;
+    }
+    if (nextSend_ < t) nextSend_ = t + step;  // fell a whole tick behind: do not try to catch up in a burst
+    if (tickTimes_.size() == first) return;
     enet_host_flush(host_);
-    // From when the tick was due until its datagrams are with the socket: the wait the load adds to every message.
-    if (tickTimes_.size() < 100000) tickTimes_.push_back(now() - due);
+    // From when a send was due until its datagrams are with the socket: the wait the load adds to every message.
+    t = now();
+    for (size_t i = first; i < tickTimes_.size(); ++i) tickTimes_[i] = t - tickTimes_[i];
+    if (health) writeHealth();
 }
 
 void RoomServer::serviceOnce(uint32_t maxWaitMs) {
     double t = now();
-    double untilTick = std::max(0.0, nextTick_ - t);
-    double wait = std::min(untilTick, maxWaitMs / 1000.0);
+    double untilSend = std::max(0.0, nextSend_ - t);
+    double wait = std::min(untilSend, maxWaitMs / 1000.0);
     // ENet's service walks every peer slot (thousands on a server) each call, so a call per arriving datagram
     // would cost more than the datagrams themselves. A pass takes everything that arrived since the last one,
-    // and passes come at most kPassSeconds apart: what arrives waits for the tick to leave anyway.
+    // and passes come at most kPassSeconds apart: what arrives waits for its connection's send anyway.
     constexpr double kPassSeconds = 0.002;
-    if (t < lastPass_ + kPassSeconds) {
+    if (backlog_) {
+        // The last pass stopped reading for a send: go on at once.
+    } else if (t < lastPass_ + kPassSeconds) {
         std::this_thread::sleep_for(std::chrono::duration<double>(std::min(lastPass_ + kPassSeconds - t, wait)));
     } else if (wait > 0) {
         uint32_t condition = ENET_SOCKET_WAIT_RECEIVE;
         enet_socket_wait(host_->socket, &condition, static_cast<uint32_t>(std::ceil(wait * 1000)));
     }
     lastPass_ = now();
-    handleEvents();
-    t = now();
-    if (t + 1e-4 < nextTick_) return;
-    tick(nextTick_);
-    double interval = 1.0 / settings_.tickRate;
-    nextTick_ += interval;
-    if (nextTick_ < t) nextTick_ = t + interval;  // fell behind: do not try to catch up in a burst
-    if (settings_.healthSeconds > 0 && t >= nextHealth_) writeHealth();
+    sendDueGroups();
+    backlog_ = !handleEvents(nextSend_);
 }
 
 void RoomServer::writeHealth() {

@@ -22,6 +22,7 @@ struct RoomServerSettings {
     size_t maxConnections = 4000; // ENet holds at most 4095 peers on one socket
     uint32_t peerTimeoutMs = 10000;
     double tickRate = 30;         // sends per second to each connection: what a tick gathered leaves as one datagram
+    size_t socketBufferBytes = 8u << 20;  // asked of the kernel for each direction (it caps it at its maximum)
     double healthSeconds = 10;    // 0: no health line
     RoomCoreSettings core{.name = "server", .region = "local", .echoLog = true};
     RoomRelaySettings relay;
@@ -34,11 +35,13 @@ struct RoomServerHealth {
     double bytesInPerSecond = 0, bytesOutPerSecond = 0;
     double datagramsInPerSecond = 0, datagramsOutPerSecond = 0;
     uint64_t dropped = 0;        // refused by the relay or the room in the interval
-    double tickP99Ms = 0;        // from a tick's due time until its datagrams left, 99th percentile
+    double tickP99Ms = 0;        // from a send's due time until its datagrams left, 99th percentile
 };
 
 // The dedicated room service: one ENet host, the room relay and its RoomCore on the process's steady clock.
 // Everything runs on the calling thread; run() returns after stop() was asked for and every client was told.
+// Each connection gets what its tick gathered once per tick; the connections are dealt among send groups whose
+// sends are spread evenly over the tick, so that a thousand rooms do not all send in the same millisecond.
 class RoomServer final : public DatagramSink {
 public:
     explicit RoomServer(RoomServerSettings settings);
@@ -52,8 +55,8 @@ public:
 
     // Serves until `stopRequested` returns true, then closes every room and tells its clients.
     void run(const std::function<bool()>& stopRequested);
-    // One pass: waits for datagrams (at most `maxWaitMs`, never past the next tick), handles everything that has
-    // arrived, then runs the tick when it is due.
+    // One pass: waits for datagrams (at most `maxWaitMs`, never past the next send), sends to the groups that
+    // are due (the room's own tick with the first), then handles everything that has arrived.
     void serviceOnce(uint32_t maxWaitMs);
     // Tells every client the server is going away and waits (up to a second) for them to acknowledge.
     void shutdown();
@@ -69,9 +72,10 @@ public:
 
 private:
     double now() const;
-    void handleEvents();
+    // Handles what has arrived, until the socket is drained (true) or `until` has come (false).
+    bool handleEvents(double until);
     void handleEvent(_ENetEvent& ev);
-    void tick(double due);
+    void sendDueGroups();
     void writeHealth();
 
     RoomServerSettings settings_;
@@ -83,8 +87,10 @@ private:
     uint16_t port_ = 0;
     std::unordered_map<PeerId, _ENetPeer*> peers_;
     PeerId nextPeer_ = 1;
-    double nextTick_ = 0;
+    double nextSend_ = 0;   // when the next group's send is due
+    uint32_t nextGroup_ = 0;
     double lastPass_ = -1;
+    bool backlog_ = false;  // the last pass left datagrams unread
     double nextHealth_ = 0;
     NetTraffic lastTotals_;
     uint64_t lastDrops_ = 0;

@@ -5,14 +5,35 @@
 namespace bw {
 
 RoomRelay::RoomRelay(const NetClock& clock, DatagramSink& sink, RoomCoreSettings core, RoomRelaySettings settings)
-    : clock_(clock), sink_(sink), settings_(settings), core_(clock, *this, std::move(core)) {}
+    : clock_(clock),
+      sink_(sink),
+      settings_(settings),
+      core_(clock, *this, std::move(core)),
+      groups_(std::max<uint32_t>(1, settings.sendGroups)) {}
 
 void RoomRelay::connected(PeerId id) {
+    forget(id);
     Peer& p = peers_[id];
-    p = Peer{};
     p.tokens = settings_.messagesPerSecond;
     p.refilledAt = p.windowStart = clock_.now();
+    // The smallest group, so that groups stay even as connections come and go.
+    auto smallest = std::min_element(groups_.begin(), groups_.end(),
+                                     [](const auto& a, const auto& b) { return a.size() < b.size(); });
+    p.group = static_cast<uint32_t>(smallest - groups_.begin());
+    smallest->emplace_back(id, &p);
     core_.peerConnected(id);
+}
+
+void RoomRelay::forget(PeerId id) {
+    auto it = peers_.find(id);
+    if (it == peers_.end()) return;
+    auto& g = groups_[it->second.group];
+    auto at = std::find_if(g.begin(), g.end(), [id](const auto& e) { return e.first == id; });
+    if (at != g.end()) {
+        *at = g.back();
+        g.pop_back();
+    }
+    peers_.erase(it);
 }
 
 bool RoomRelay::admit(PeerId id, Peer& p) {
@@ -64,7 +85,7 @@ void RoomRelay::datagram(PeerId id, std::span<const uint8_t> bytes) {
 
 void RoomRelay::lost(PeerId id) {
     if (!peers_.count(id)) return;
-    peers_.erase(id);
+    forget(id);
     std::erase(closing_, id);
     core_.peerLost(id);
 }
@@ -97,15 +118,30 @@ void RoomRelay::send(PeerId id, Peer& p, DatagramPacker& packer, NetChannel chan
     packer.clear();
 }
 
+void RoomRelay::sendQueued(PeerId id, Peer& p) {
+    send(id, p, p.reliable, NetChannel::Reliable);
+    send(id, p, p.stream, NetChannel::Stream);
+}
+
 void RoomRelay::flush() {
-    for (auto& [id, p] : peers_) {
-        send(id, p, p.reliable, NetChannel::Reliable);
-        send(id, p, p.stream, NetChannel::Stream);
-    }
+    for (auto& [id, p] : peers_) sendQueued(id, p);
+    closeClosing();
+}
+
+void RoomRelay::flushGroup(uint32_t group) {
+    if (group >= groups_.size()) return;
+    for (auto& [id, p] : groups_[group]) sendQueued(id, *p);
+    closeClosing();
+}
+
+void RoomRelay::closeClosing() {
     std::vector<PeerId> closing;
     closing.swap(closing_);
     for (PeerId id : closing) {
-        peers_.erase(id);
+        auto it = peers_.find(id);
+        if (it == peers_.end()) continue;
+        sendQueued(id, it->second);  // its Kicked message goes before the close
+        forget(id);
         sink_.closeConnection(id);
     }
 }

@@ -24,6 +24,8 @@ struct RoomRelaySettings {
     uint32_t messagesPerSecond = 500;
     // Seconds in a row over the rate after which the connection is closed.
     uint32_t throttledSecondsToDrop = 3;
+    // Connections are dealt among this many send groups (see flushGroup).
+    uint32_t sendGroups = 1;
 };
 
 // Counts of what the relay refused, since it started.
@@ -54,6 +56,10 @@ public:
     void lost(PeerId peer);
     // Sends everything queued, then ends the connections the core closed.
     void flush();
+    // Sends what is queued for one send group's connections (and for any connection the core closed), so that
+    // a server can spread a tick's sends over the tick rather than send to every connection at once.
+    void flushGroup(uint32_t group);
+    uint32_t sendGroups() const { return static_cast<uint32_t>(groups_.size()); }
     // The core's expiries and the rate windows.
     void tick();
 
@@ -77,15 +83,20 @@ private:
         bool throttledInWindow = false;
         uint32_t throttledWindows = 0;
         bool closing = false;
+        uint32_t group = 0;
     };
     bool admit(PeerId id, Peer& p);
     void send(PeerId id, Peer& p, DatagramPacker& packer, NetChannel channel);
+    void sendQueued(PeerId id, Peer& p);
+    void forget(PeerId id);
+    void closeClosing();
 
     const NetClock& clock_;
     DatagramSink& sink_;
     RoomRelaySettings settings_;
     RoomCore core_;
-    std::unordered_map<PeerId, Peer> peers_;
+    std::unordered_map<PeerId, Peer> peers_;  // nodes stay put, so the groups hold their addresses
+    std::vector<std::vector<std::pair<PeerId, Peer*>>> groups_;
     std::vector<PeerId> closing_;
     std::vector<std::span<const uint8_t>> parts_;
     NetTraffic total_;
