@@ -243,3 +243,51 @@ TEST(Apps, TwoAppsInOneProcessShareNothing) {
     EXPECT_NEAR(b->time().time, 1.0 / 3, 1e-6);
     EXPECT_EQ(a->random().nextU32(), b->random().nextU32()) << "equal seeds draw equal values";
 }
+
+namespace {
+struct Hittable {
+    virtual ~Hittable() = default;
+    virtual int armour() const = 0;
+};
+class Body : public Component {};
+class Boss : public Body, public Hittable {
+public:
+    int armour() const override { return 3; }
+};
+class Crate : public Component, public Hittable {
+public:
+    int armour() const override { return 1; }
+};
+}  // namespace
+
+TEST(Scenes, ComponentsAreFoundByTheirOwnTypeAndEveryBase) {
+    auto app = test::makeApp();
+    AppScope s(*app);
+    GameObject* g = GameObject::Create("Mixed");
+    auto* crate = g->AddComponent<Crate>();
+    auto* boss = g->AddComponent<Boss>();
+    GameObject* plain = GameObject::Create("Plain");
+    auto* body = plain->AddComponent<Body>();
+
+    // Each answer twice: the second comes from what the first lookup remembered.
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(g->GetComponent<Boss>(), boss);
+        EXPECT_EQ(g->GetComponent<Body>(), boss) << "a derived type answers for its base";
+        EXPECT_EQ(g->GetComponent<Crate>(), crate);
+        EXPECT_EQ(g->GetComponent<Hittable>(), static_cast<Hittable*>(crate)) << "the first in order";
+        EXPECT_EQ(g->GetComponent<Hittable>()->armour(), 1);
+        EXPECT_EQ(g->GetComponent<test::Probe>(), nullptr);
+        EXPECT_EQ(plain->GetComponent<Body>(), body);
+        EXPECT_EQ(plain->GetComponent<Boss>(), nullptr) << "a base is not its derived type";
+        EXPECT_EQ(plain->GetComponent<Hittable>(), nullptr);
+        std::vector<Hittable*> all;
+        g->GetComponents(all);
+        ASSERT_EQ(all.size(), 2u);
+        EXPECT_EQ(all[1]->armour(), 3) << "a cross cast lands on the right part of the object";
+    }
+    Destroy(crate);
+    EXPECT_EQ(g->GetComponent<Hittable>(), static_cast<Hittable*>(boss)) << "a queued destroy hides it at once";
+    app->Step(1.0f / 60);
+    EXPECT_EQ(g->GetComponent<Crate>(), nullptr);
+    EXPECT_EQ(g->GetComponent<Body>(), boss);
+}

@@ -117,6 +117,42 @@ TEST_F(ColliderComponents, OffOrGoneCollidersAreNeverFound) {
     EXPECT_EQ(Physics2D::scene().colliderCount(), before - 2);
 }
 
+TEST_F(ColliderComponents, ChangesBetweenQueriesOfOtherLayersReachTheNextQueryOfTheirOwn) {
+    // All within one frame: each query pushes only the changes on the layers it asks for.
+    GameObject* rig = GameObject::Create("Rig");
+    auto* bot = addCollider<CircleCollider2D>("Bot", {2, 0}, 10, "Bot", rig);
+    bot->setRadius(0.5f);
+    auto* wall = addCollider<BoxCollider2D>("Wall", {-4, 0}, 13, "WallForBullets");
+    auto* other = GameObject::Create("Other");
+    other->transform().setPosition({0, 10, 0});
+    auto ray = [](uint32_t mask) { return Physics2D::Raycast({0, 0}, {1, 0}, 30, mask); };
+    ASSERT_NEAR(ray(1u << 10).distance, 1.5f, 1e-4f);
+
+    rig->transform().setPosition({5, 0, 0});  // the parent, which has no collider of its own
+    EXPECT_FALSE(ray(1u << 13));
+    EXPECT_NEAR(ray(1u << 10).distance, 6.5f, 1e-4f);
+
+    bot->gameObject().SetParent(other, false);  // local (2, 0) under a parent at (0, 10)
+    EXPECT_FALSE(ray(1u << 10));
+    other->transform().setPosition({8, 0, 0});
+    wall->transform().setPosition({20, 0, 0});
+    EXPECT_NEAR(ray(1u << 13).distance, 19.5f, 1e-4f);
+    EXPECT_NEAR(ray(1u << 10).distance, 9.5f, 1e-4f);
+
+    bot->gameObject().setLayer(21);
+    EXPECT_NEAR(ray(1u << 13).distance, 19.5f, 1e-4f);
+    EXPECT_FALSE(ray(1u << 10)) << "gone from its old layer";
+    EXPECT_NEAR(ray(1u << 21).distance, 9.5f, 1e-4f);
+    other->SetActive(false);
+    EXPECT_NEAR(ray(1u << 13).distance, 19.5f, 1e-4f);
+    EXPECT_FALSE(ray(1u << 21));
+    other->SetActive(true);
+    bot->setEnabled(false);
+    EXPECT_FALSE(ray((1u << 21) | (1u << 10)));
+    bot->setEnabled(true);
+    EXPECT_EQ(ray((1u << 21) | (1u << 13)).collider, bot);
+}
+
 TEST_F(ColliderComponents, FacingLeftMirrorsTheBodyOffset) {
     auto* body = addCollider<BoxCollider2D>("Mob_2", {0, 0}, 10, "Bot");
     body->setSize({0.647f, 0.324f});

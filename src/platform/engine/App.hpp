@@ -17,6 +17,7 @@
 
 namespace bw {
 
+class GameObject;
 class Prefs;
 class SceneManager;
 class ComponentRegistry;
@@ -85,6 +86,9 @@ public:
     // so caches of the scene (the physics world) can skip work when nothing changed.
     uint64_t changeEpoch() const { return changeEpoch_; }
     void noteChange() { ++changeEpoch_; }
+    // Objects with placement watchers at or below them that moved, changed parent, activity or layer since the
+    // list was last taken, each once (GameObject::notePlacementChange). The reader clears each one's mark.
+    std::vector<GameObject*>& placementChanges() { return placementChanges_; }
 
     int addHook(FramePhase phase, std::function<void()> fn);
     void removeHook(int id);
@@ -95,6 +99,7 @@ public:
     bool quitting() const { return quitting_; }
 
 private:
+    friend class GameObject;
     struct HolderBase {
         virtual ~HolderBase() = default;
     };
@@ -113,6 +118,7 @@ private:
     std::unique_ptr<Prefs> prefs_;
     std::unique_ptr<ComponentRegistry> registry_;
     std::unordered_map<const std::type_info*, std::unique_ptr<HolderBase>> states_;
+    std::vector<GameObject*> placementChanges_;  // before scenes_: objects leave it as they are freed
     std::unique_ptr<SceneManager> scenes_;
     struct Hook {
         int id;  // 0 once removed while hooks were running

@@ -6,6 +6,11 @@
 
 namespace bw {
 
+uint32_t componentTypes::next() {
+    static std::atomic<uint32_t> count{0};
+    return count.fetch_add(1, std::memory_order_relaxed);
+}
+
 Transform& Component::transform() const { return owner_->transform(); }
 App& Component::app() const { return owner_->app(); }
 
@@ -14,6 +19,7 @@ void Component::setEnabled(bool on) {
     enabled_ = on;
     if (owner_) {
         owner_->app().noteChange();
+        owner_->notePlacementChange();
         owner_->app().scenes().onComponentEnabledChanged(this);
     }
 }

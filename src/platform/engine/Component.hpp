@@ -1,6 +1,8 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "platform/engine/Object.hpp"
 #include "platform/engine/Routine.hpp"
@@ -56,7 +58,10 @@ private:
     friend class SceneManager;
     friend class GameObject;
     friend class Scheduler;
+    template <class T>
+    friend T* componentAs(Component* c);
     GameObject* owner_ = nullptr;
+    uint32_t typeId_ = UINT32_MAX;  // of its own (most derived) type, set by AddComponent
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -66,5 +71,47 @@ private:
     uint32_t dispatchIndex_ = UINT32_MAX;
     uint32_t routines_ = 0;  // started and not yet released: most components never start one
 };
+
+// Type tests on components without dynamic_cast: dynamic_cast walks the class hierarchy comparing type names,
+// which was a tenth of a frame when every GetComponent cast every component of an object. Each component type
+// gets a small id the first time one is made; whether a type is a T is worked out once per pair of types and
+// remembered.
+namespace componentTypes {
+uint32_t next();
+constexpr uint32_t kRemembered = 2048;  // types beyond this many are cast every time
+template <class T>
+uint32_t id() {
+    static const uint32_t value = next();
+    return value;
+}
+// Per T, for each component type id: 0 not known yet, 1 not a T, 2 a T.
+template <class T>
+inline std::atomic<uint8_t> isA[kRemembered];
+}  // namespace componentTypes
+
+// `c` as a T (the component's own type or any of its bases, or another base it also has), else nullptr.
+template <class T>
+T* componentAs(Component* c) {
+    using U = std::remove_cv_t<T>;
+    const uint32_t type = c->typeId_;
+    if constexpr (std::is_base_of_v<Component, U>) {
+        if (type == componentTypes::id<U>()) return static_cast<T*>(c);
+    }
+    if (type >= componentTypes::kRemembered) return dynamic_cast<T*>(c);
+    std::atomic<uint8_t>& known = componentTypes::isA<U>[type];
+    uint8_t v = known.load(std::memory_order_relaxed);
+    if (v == 1) return nullptr;
+    if (v == 0) {
+        T* t = dynamic_cast<T*>(c);
+        known.store(t ? 2 : 1, std::memory_order_relaxed);
+        return t;
+    }
+    if constexpr (std::is_base_of_v<Component, U>) return static_cast<T*>(c);
+    else return dynamic_cast<T*>(c);  // a cross cast needs the object's layout; only made when it succeeds
+}
+template <class T>
+const T* componentAs(const Component* c) {
+    return componentAs<const T>(const_cast<Component*>(c));
+}
 
 }  // namespace bw

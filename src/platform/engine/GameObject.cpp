@@ -10,6 +10,12 @@ GameObject::GameObject(App& app, std::string n) : name(std::move(n)), app_(app),
 GameObject::~GameObject() {
     children_.clear();
     components_.clear();
+    if (placementReported_) std::erase(app_.placementChanges_, this);
+}
+
+void GameObject::reportPlacement() {
+    placementReported_ = true;
+    app_.placementChanges_.push_back(this);
 }
 
 void GameObject::setLayer(int layer) {
@@ -17,6 +23,7 @@ void GameObject::setLayer(int layer) {
     if (layer == layer_) return;
     layer_ = layer;
     app_.noteChange();
+    notePlacementChange();
 }
 
 void GameObject::SetActive(bool active) {
@@ -31,6 +38,7 @@ void GameObject::refreshActive(bool parentActive) {
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
     app_.noteChange();
+    notePlacementChange();
     auto& scenes = app_.scenes();
     if (now) scenes.onActivated(this);
     else scenes.onDeactivated(this);
@@ -48,6 +56,12 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     std::unique_ptr<GameObject> self = scenes.detach(this);
     if (!self) return;
     app_.noteChange();
+    notePlacementChange();
+    if (placementWatchers_) {
+        const auto mine = static_cast<int32_t>(placementWatchers_);
+        shiftWatchers(parent_, -mine);
+        shiftWatchers(newParent, mine);
+    }
     parent_ = newParent;
     if (newParent) {
         newParent->children_.push_back(std::move(self));

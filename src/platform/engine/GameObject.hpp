@@ -55,19 +55,20 @@ public:
     T* AddComponent(Args&&... args) {
         auto c = std::make_unique<T>(std::forward<Args>(args)...);
         T* raw = c.get();
+        static_cast<Component*>(raw)->typeId_ = componentTypes::id<T>();
         attach(std::move(c));
         return raw;
     }
     template <class T>
     T* GetComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive()) return t;
+            if (auto* t = componentAs<T>(c.get()); t && c->alive()) return t;
         return nullptr;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && c->alive()) out.push_back(t);
+            if (auto* t = componentAs<T>(c.get()); t && c->alive()) out.push_back(t);
     }
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
@@ -85,6 +86,18 @@ public:
     }
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
+    // Watchers of placement (the physics colliders) count themselves on their object and every parent, so that
+    // a move, a change of parent, activity or layer of an object with a watcher at or below it is reported to the
+    // App (App::placementChanges) instead of being found by checking every watcher before every query.
+    void addPlacementWatcher() { shiftWatchers(this, 1); }
+    void removePlacementWatcher() { shiftWatchers(this, -1); }
+    bool watchedBelow() const { return placementWatchers_ != 0; }
+    void notePlacementChange() {
+        if (placementWatchers_ && !placementReported_) reportPlacement();
+    }
+    // Clears the mark left by notePlacementChange once the App's list has been read.
+    void placementSeen() { placementReported_ = false; }
+
     // Looks up an active object by path from the roots of the loaded scenes: "Canvas/Left Joystick".
     static GameObject* Find(std::string_view path);
     // A new empty object in the current App's active scene.
@@ -94,6 +107,10 @@ private:
     friend class SceneManager;
     void attach(std::unique_ptr<Component> c);
     void refreshActive(bool parentActive);
+    void reportPlacement();
+    static void shiftWatchers(GameObject* from, int32_t delta) {
+        for (GameObject* o = from; o; o = o->parent_) o->placementWatchers_ = static_cast<uint32_t>(o->placementWatchers_ + delta);
+    }
 
     App& app_;
     int layer_ = 0;
@@ -105,6 +122,8 @@ private:
     bool activeInHierarchy_ = false;  // set when placed into the scene
     bool persistent_ = false;         // DontDestroyOnLoad
     bool placed_ = false;             // part of the live scene graph
+    bool placementReported_ = false;  // listed in the App's placement changes
+    uint32_t placementWatchers_ = 0;  // on this object and below
 };
 
 // Queue a destroy for the end of the frame (or after `delay` seconds of game time).

@@ -19,6 +19,7 @@ Vector3 rotateZ(Vector3 v, float degrees) {
 void Transform::touch() {
     ++version_;
     owner_.app().noteChange();
+    owner_.notePlacementChange();
 }
 
 Transform* Transform::parent() const {

@@ -108,7 +108,7 @@ void NetView::dispatchCall(const std::string& name, const std::vector<WireValue>
 
 bool NetView::hasObservers() const {
     for (auto& c : gameObject().components())
-        if (c->alive() && dynamic_cast<NetStreamObserver*>(c.get())) return true;
+        if (c->alive() && componentAs<NetStreamObserver>(c.get())) return true;
     return false;
 }
 
@@ -117,7 +117,7 @@ bool NetView::serialize(NetStream& stream, const NetMessageInfo& info) {
     for (size_t i = 0; i < comps.size(); ++i) {
         Component* c = comps[i].get();
         if (!c->alive()) continue;
-        if (auto* o = dynamic_cast<NetStreamObserver*>(c)) o->OnSerializeNetworkView(stream, info);
+        if (auto* o = componentAs<NetStreamObserver>(c)) o->OnSerializeNetworkView(stream, info);
     }
     return stream.ok();
 }

@@ -9,7 +9,7 @@ namespace bw {
 
 void Collider2D::shapeChanged() {
     shapeDirty_ = true;
-    if (scene_) scene_->dirty_ = true;
+    if (scene_) scene_->markChanged(this);
 }
 
 Collider2D::~Collider2D() { unregister(); }
@@ -24,7 +24,7 @@ const std::string& Collider2D::tag() const { return gameObject().tag; }
 
 void Collider2D::Deserialize(const FieldReader& f) {
     if (f.read("offset", offset_)) shapeChanged();
-    f.read("isTrigger", isTrigger_);
+    if (f.read("isTrigger", isTrigger_) && scene_) scene_->markChanged(this);
     bool on = enabled();
     if (f.read("enabled", on)) setEnabled(on);
     readShapeFields(f);
@@ -48,6 +48,7 @@ bool Collider2D::ensureRegistered() const {
                      rejected);
     scene_ = &scene;
     scene.add(this);
+    gameObject().addPlacementWatcher();
     shapeDirty_ = false;
     poseKnown_ = true;
     syncedVersion_ = transform().version();
@@ -60,10 +61,17 @@ bool Collider2D::ensureRegistered() const {
 
 void Collider2D::unregister() {
     if (!scene_) return;
+    gameObject().removePlacementWatcher();
     scene_->world().destroy(id_);
     scene_->remove(this);
     scene_ = nullptr;
     id_ = kNoCollider;
+}
+
+uint32_t Collider2D::layerBits() const {
+    uint32_t bits = 1u << gameObject().layer();
+    if (syncedLayer_ >= 0) bits |= 1u << syncedLayer_;
+    return bits;
 }
 
 Pose2D Collider2D::currentPose() const {

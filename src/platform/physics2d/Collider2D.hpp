@@ -75,6 +75,9 @@ private:
     mutable uint64_t syncedVersion_ = 0;
     mutable const void* syncedParent_ = nullptr;
     mutable bool poseKnown_ = false;
+    mutable bool changed_ = false;  // listed in the scene's changed colliders
+    // The layer the world has it on and its object's layer now.
+    uint32_t layerBits() const;
 };
 
 }  // namespace bw

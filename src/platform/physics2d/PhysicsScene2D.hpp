@@ -7,9 +7,16 @@
 
 namespace bw {
 
+class App;
+class GameObject;
+
 // The colliders of one App and the queries over them (one per App, reached through App::state). Before
 // each query the colliders push what changed on their objects since the last one (position, rotation, scale,
-// layer, activity, trigger flag, outline), so game code may move objects freely between queries.
+// layer, activity, trigger flag, outline), so game code may move objects freely between queries. The first
+// query of a frame checks every collider; after it, a query pushes only the colliders that changed (those at or
+// below the objects the App reports as moved, and new or reshaped ones) and, of those, only the ones on the
+// layers it asks for: the rest wait for a query that can meet them. Results never depend on the order in which
+// the world took the changes (hits are sorted by distance and collider, overlaps by collider).
 //
 // All-hits queries clear and fill the caller's vector and return the count; keep the vector to reuse it.
 class PhysicsScene2D {
@@ -48,14 +55,20 @@ private:
     void add(const Collider2D* c);
     void remove(const Collider2D* c);
     int toColliders(std::vector<Collider2D*>& results);
+    void syncFor(uint32_t layerMask);
+    void syncChanged(uint32_t layerMask);
+    void collectColliders(const GameObject& o);
+    void markChanged(const Collider2D* c);
+    void forgetChanged();
 
     PhysicsWorld2D world_;
-    // Whole-scene skip: nothing moved, switched or changed shape since the last sync within this frame.
-    // (Once a frame everything is checked, which also picks up plain assignments to an object's layer.)
-    bool dirty_ = true;
-    uint64_t syncedEpoch_ = 0;
     int64_t syncedFrame_ = -1;
+    App* app_ = nullptr;  // of the colliders
     std::vector<const Collider2D*> colliders_;
+    // Changed since they were last pushed, and the layers they are on in the world or on their object now.
+    std::vector<const Collider2D*> changed_;
+    uint32_t changedLayers_ = 0;
+    std::vector<const Collider2D*> pushing_;  // reused by syncChanged
     std::vector<ColliderId> ids_;  // reused by the overlap queries
     std::vector<Collider2D*> scratch_;
 };
