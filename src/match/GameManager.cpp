@@ -9,6 +9,7 @@
 
 #include "arena/ClimateController.hpp"
 #include "arena/SpawnMobs.hpp"
+#include "arena/TutorialManager.hpp"
 #include "audio/AudioSystem.hpp"
 #include "combat/CameraAnimations.hpp"
 #include "combat/CharacterControl.hpp"
@@ -465,6 +466,8 @@ Routine GameManager::OnLeave(int version) {
     if (SpawnMobs* mobs = SpawnMobs::inst()) mobs->StopAllCoroutines();
     events<MatchLeaving>(app()).raise(MatchLeaving{version});
     playerLeft = !client.InRoom();
+    if (mapId == kTutorialMap)
+        if (TutorialManager* t = TutorialManager::inst()) t->TutorClose();
     auto hide = [](Ref<GameObject>& r) {
         if (GameObject* g = r.get()) g->SetActive(false);
     };

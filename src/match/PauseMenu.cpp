@@ -1,5 +1,7 @@
 #include "match/PauseMenu.hpp"
 
+#include "combat/TutorialSteps.hpp"
+
 #include "audio/AudioSystem.hpp"
 #include "combat/CharacterControl.hpp"
 #include "progression/SaveSystem.hpp"
@@ -59,6 +61,17 @@ void PauseMenu::OnEnable() {
     AudioMixer::of(app()).TransitionTo(inMenu, 0.6f);
     if (gm && gm->singleplay) gm->freezeTime = true;
     if (gameName) gameName->Play();
+    // Past the tutorial's last step the only way on is out of the arena.
+    if (TutorialSteps* t = TutorialSteps::inst(); gm && gm->mapId == -1 && t && t->tutorStep > 6) backInert();
+}
+
+void PauseMenu::backInert() {
+    GameObject* back = backBtn.get();
+    if (!back) return;
+    for (auto& child : back->children()) child->SetActive(false);
+    if (Button* b = back->GetComponent<Button>()) b->setEnabled(false);
+    if (Text* t = back->GetComponent<Text>()) t->setEnabled(false);
+    if (WidgetAnimation* a = back->GetComponent<WidgetAnimation>()) a->setEnabled(false);
 }
 
 void PauseMenu::OnDisable() {

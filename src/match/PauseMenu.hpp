@@ -41,6 +41,8 @@ protected:
 
 private:
     void showStoredVolumes();
+    // The back button does nothing and shows nothing.
+    void backInert();
     bool wired_ = false;
 };
 

@@ -8,8 +8,10 @@
 #include "core/LangSystem.hpp"
 #include "match/GameManager.hpp"
 #include "match/MatchInterface.hpp"
+#include "match/PauseMenu.hpp"
 #include "platform/physics2d/BoxCollider2D.hpp"
 #include "platform/prefs/Prefs.hpp"
+#include "platform/ui/Button.hpp"
 #include "platform/ui/Image.hpp"
 #include "platform/ui/Joystick.hpp"
 #include "platform/ui/Text.hpp"
@@ -151,6 +153,9 @@ TEST(Tutorial, EachStepBringsInItsControlsOnceTheHealthBarIsShown) {
     EXPECT_EQ(pause->GetSiblingIndex(), static_cast<int>(pause->parent()->childCount()) - 1) << "in front";
     EXPECT_TRUE(pulsing(secondGrandchild(pause)));
     EXPECT_TRUE(ui->moneyGroup()->activeSelf());
+    ui->pauseMenu->SetActive(true);
+    Button* back = PauseMenu::inst()->backBtn->GetComponent<Button>();
+    EXPECT_FALSE(back->enabled()) << "past the last step the pause menu only leaves";
 }
 
 // The second phase on an ordinary arena: computer enemies close to a player at stored stage 1 (any in a box

@@ -422,6 +422,33 @@ TEST(Scenario, TheReadmeTutorialPlaysFromStepZeroToTheShop) {
     EXPECT_EQ(warnings(trace), 0);
 }
 
+// The README's second phase on an ordinary arena: a player who has played a little meets the first enemies and
+// the match freezes at step 6; the time-freeze skill moves the tutorial to step 4 and the freeze runs out; the
+// first shot that lands on an enemy closes the panel.
+TEST(Scenario, TheReadmeSecondTutorialPhaseFreezesAtTheFirstEnemies) {
+    Scenario sc;
+    std::string err;
+    ASSERT_TRUE(loadScenarioFile(std::string(BW_ASSETS_DIR) + "/scenarios/tutorial-second-phase.json", sc, err)) << err;
+    std::string trace = run(sc);
+    struct Seen {
+        int step;
+        bool panel, frozen;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    for (const json& line : linesOf(trace)) {
+        if (!line.contains("tutorial")) continue;
+        const json& t = line["tutorial"];
+        Seen now{t["step"], t["panel"], t["frozen"]};
+        if (seen.empty() || !(seen.back() == now)) seen.push_back(now);
+    }
+    const std::vector<Seen> expected{
+        {0, false, false}, {6, true, true}, {4, true, true}, {4, true, false}, {4, false, false}};
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_TRUE(seen[i] == expected[i]) << "change " << i;
+    EXPECT_EQ(warnings(trace), 0);
+}
+
 // The arena the simulator and the client open first carries the remote settings, read from the local document
 // that stands in for the settings service.
 TEST(Scenario, TheArenaFetchesTheRemoteSettingsDocumentAppliesAndCachesIt) {
