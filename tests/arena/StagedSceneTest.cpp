@@ -102,6 +102,34 @@ TEST(StagedScene, PlacedEnemiesComeInOnTheirOwnAndNoMobsDo) {
     }
 }
 
+// The master leaves before any placed enemy's time: the next master brings them in, once, on every peer left.
+TEST(StagedScene, ANewMasterBringsThePlacedEnemiesIn) {
+    StagedRoom r;
+    r.join("Alpha", 1, 0);
+    r.join("Bravo", 2, 0);
+    r.join("Charlie", 3, 0);
+    for (const Placed& p : kPlaced) ASSERT_TRUE(r.placed(0, p.view)->isDead) << p.what << " came before its time";
+    {
+        AppScope s(r.app(0));
+        NetClient::of(r.app(0)).LeaveRoom(false);
+    }
+    r.seconds(4);
+    for (size_t d = 1; d < 3; ++d) {
+        AppScope s(r.app(d));
+        ASSERT_TRUE(NetClient::of(r.app(d)).InRoom());
+        for (const Placed& p : kPlaced) {
+            SCOPED_TRACE(std::string(p.what) + " on device " + std::to_string(d));
+            const EnemyAI& e = *r.placed(d, p.view);
+            EXPECT_FALSE(e.isDead);
+            EXPECT_EQ(e.verMob, p.kind);
+            EXPECT_EQ(e.facingRight, p.facesRight);
+            EXPECT_EQ(e.HPOnSpawn, e.HP) << "unhurt";
+        }
+    }
+    AppScope s(r.app(1));
+    EXPECT_TRUE(NetClient::of(r.app(1)).IsMasterClient());
+}
+
 // The soldier enters at the controller's marker as its character, with its weapon and money, facing the way
 // the marker's x scale says.
 TEST(StagedScene, TheSoldierEntersAsTheControllerSays) {
