@@ -18,8 +18,9 @@ int main(int argc, char** argv) {
     cli.set_config("--config", "", "read options from a file (key = value lines, as the long option names)");
     cli.add_option("--port", s.port, "UDP port to listen on (0: any free port)")->capture_default_str();
     cli.add_option("--bind", s.bindAddress, "IPv4 address to listen on")->capture_default_str();
-    cli.add_option("--max-connections", s.maxConnections, "connections at most (up to 4095)")
-        ->check(CLI::Range(1, 4095))
+    cli.add_option("--max-connections", s.maxConnections,
+                   "connections at most (4095 a socket; beyond that, more sockets share the port)")
+        ->check(CLI::Range(1, 8 * 4095))
         ->capture_default_str();
     cli.add_option("--max-rooms", s.core.maxRooms, "rooms at most (0: no limit)")->capture_default_str();
     cli.add_option("--max-players-per-room", maxPlayers, "players a room may hold at most (0: as the room asks)")

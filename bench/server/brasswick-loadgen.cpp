@@ -31,10 +31,11 @@ namespace msg = bw::msg;
 
 class Server {
 public:
-    Server(const std::string& binary, int core, bool realtime, double tickRate) {
+    Server(const std::string& binary, int core, bool realtime, double tickRate, size_t connections) {
         log_ = "/tmp/brasswick-loadgen-" + std::to_string(getpid()) + ".log";
         std::vector<std::string> args{binary,           "--bind", "127.0.0.1", "--port",           "0",
-                                      "--health-seconds", "1",     "--max-connections", "4095", "--tick-rate",
+                                      "--health-seconds", "1",     "--max-connections",
+                                      std::to_string(std::max<size_t>(4095, connections)), "--tick-rate",
                                       std::to_string(tickRate)};
         pid_ = fork();
         if (pid_ == 0) {
@@ -228,7 +229,9 @@ Result measure(const std::string& binary, size_t rooms, int threads, int core, b
                double streamRate, double tickRate, size_t stateBytes) {
     Result res;
     res.rooms = rooms;
-    Server server(binary, core, realtime, tickRate);
+    // Over one socket's connections, room to spare on each: the kernel spreads clients over them unevenly.
+    size_t connections = rooms * 4 <= 4095 ? rooms * 4 : rooms * 5;
+    Server server(binary, core, realtime, tickRate, connections);
     if (!server.port()) {
         std::fprintf(stderr, "brasswick-loadgen: the server did not start:\n%s\n", server.output().c_str());
         return res;
@@ -296,9 +299,9 @@ int main(int argc, char** argv) {
     size_t stateBytes = 40;
     CLI::App cli{"brasswick-loadgen: 4-player rooms streaming on one server core"};
     cli.add_option("--server-binary", binary, "the brasswick-server to start")->capture_default_str();
-    cli.add_option("--rooms", counts, "room counts to try, in turn (at most 1023: ENet's 4095 connections a socket)")
+    cli.add_option("--rooms", counts, "room counts to try, in turn (over 1023 the server opens several sockets)")
         ->delimiter(',')
-        ->check(CLI::Range(1, 1023));
+        ->check(CLI::Range(1, 6000));
     cli.add_option("--seconds", seconds, "measured seconds per count")->capture_default_str();
     cli.add_option("--core", core, "CPU the server is pinned to (-1: none)")->capture_default_str();
     cli.add_option("--threads", threads, "generator threads (each one UDP socket)")->capture_default_str();

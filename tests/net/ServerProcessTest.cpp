@@ -458,4 +458,39 @@ TEST(RoomServerProcess, TheDuelOverTheServerHasTheSameDeathsAndSpawnsAsInProcess
     EXPECT_EQ(server.process().output().find("without a goodbye"), std::string::npos) << server.process().output();
 }
 
+// Past one socket's 4095 connections the server opens more on the same port; the kernel keeps each client on
+// one of them by its address, and a room whose players came in on different sockets plays as one.
+TEST(RoomServerProcess, MoreSocketsOnTheOnePortServeTheSameRooms) {
+    ServerProcess server({"--health-seconds", "0", "--max-connections", "8190"});
+    ASSERT_TRUE(server.ready());
+    EXPECT_NE(server.process().output().find("on 2 sockets"), std::string::npos) << server.process().output();
+    // A second such server on the same port is refused, as a single socket's would be, not given half its clients.
+    ChildProcess second(ServerProcess::binary("apps/server/brasswick-server"),
+                        {"--bind", "127.0.0.1", "--port", std::to_string(server.port()), "--max-connections", "8190"},
+                        (std::filesystem::temp_directory_path() / fmt::format("bw-second-{}.log", getpid())).string());
+    EXPECT_EQ(second.wait(20), 1);
+    EXPECT_NE(second.output().find("in use"), std::string::npos) << second.output();
+    RoomOptions wide = ttlRoom();
+    wide.MaxPlayers = 8;
+    std::vector<std::unique_ptr<WireClient>> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients.push_back(std::make_unique<WireClient>(server.address()));
+        std::string id = fmt::format("u{}", i);
+        ASSERT_TRUE(clients.back()->hello(id, id));
+        msg::JoinedRoom joined;
+        msg::ClientMessage enter = i == 0 ? msg::ClientMessage(msg::CreateRoom{"wide", wide, {}, {}, id})
+                                          : msg::ClientMessage(msg::JoinRoom{"wide", false, {}, id});
+        ASSERT_TRUE(clients.back()->enter(enter, joined));
+        ASSERT_EQ(joined.actor, i + 1);
+    }
+    // Every player hears of each one who came after it (eight clients: both sockets in all but 1 run of 128).
+    for (int i = 0; i < 7; ++i) {
+        int heard = 0;
+        EXPECT_TRUE(clients[i]->pump(20, [&](msg::ServerMessage& m) {
+            heard += std::holds_alternative<msg::PlayerJoined>(m);
+            return heard == 7 - i;
+        })) << "player " << i << " heard of " << heard;
+    }
+}
+
 }  // namespace bw::test

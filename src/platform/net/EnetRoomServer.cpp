@@ -1,5 +1,8 @@
 #include "platform/net/EnetRoomServer.hpp"
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cmath>
 #include <thread>
@@ -34,7 +37,7 @@ RoomServer::RoomServer(RoomServerSettings settings)
       relay_(clock_, *this, settings_.core, settings_.relay) {}
 
 RoomServer::~RoomServer() {
-    if (host_) enet_host_destroy(host_);
+    for (ENetHost* h : hosts_) enet_host_destroy(h);
     if (initialised_) enet_deinitialize();
 }
 
@@ -54,29 +57,72 @@ bool RoomServer::start(std::string& error) {
         return false;
     }
     at.port = settings_.port;
-    size_t peers = std::clamp<size_t>(settings_.maxConnections, 1, ENET_PROTOCOL_MAXIMUM_PEER_ID);
-    host_ = enet_host_create(&at, peers, kEnetChannels, 0, 0);
-    if (!host_) {
-        error = fmt::format("cannot listen on {}:{} (in use?)", settings_.bindAddress, settings_.port);
-        return false;
+    // ENet numbers a socket's peers in 12 bits. Beyond that many connections the server opens more sockets on
+    // the same port (SO_REUSEPORT): the kernel keeps each client on one of them by its address and port.
+    const size_t perSocket = ENET_PROTOCOL_MAXIMUM_PEER_ID;
+    size_t wanted = std::max<size_t>(settings_.maxConnections, 1);
+    size_t sockets = (wanted + perSocket - 1) / perSocket;
+    if (sockets > 1) {
+        // Sockets with SO_REUSEPORT would also share the port with another server of the same user: a plain
+        // bind first refuses a port in use (and picks the free one when any was asked for).
+        ENetSocket probe = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+        ENetAddress probed{};
+        bool bound = probe != ENET_SOCKET_NULL && enet_socket_bind(probe, &at) == 0 &&
+                     enet_socket_get_address(probe, &probed) == 0;
+        if (probe != ENET_SOCKET_NULL) enet_socket_destroy(probe);
+        if (!bound) {
+            error = fmt::format("cannot listen on {}:{} (in use?)", settings_.bindAddress, at.port);
+            return false;
+        }
+        at.port = probed.port;
     }
-    // Twice the message limit reaches the relay, which refuses and counts it; ENet drops anything larger unread.
-    host_->maximumPacketSize = 2 * maxDatagramBytes();
-    host_->maximumWaitingData = 4 * maxDatagramBytes();
-    // ENet's own 256 KiB hold a few milliseconds of a thousand rooms' datagrams.
-    int buffer = static_cast<int>(std::min<size_t>(settings_.socketBufferBytes, 1u << 30));
-    enet_socket_set_option(host_->socket, ENET_SOCKOPT_RCVBUF, buffer);
-    enet_socket_set_option(host_->socket, ENET_SOCKOPT_SNDBUF, buffer);
-    int received = 0;
-    enet_socket_get_option(host_->socket, ENET_SOCKOPT_RCVBUF, &received);
-    ENetAddress bound{};
-    enet_socket_get_address(host_->socket, &bound);
-    port_ = bound.port;
+    for (size_t i = 0; i < sockets; ++i) {
+        ENetHost* h = sockets == 1 ? enet_host_create(&at, wanted, kEnetChannels, 0, 0) : sharedPortHost(at, perSocket);
+        if (!h) {
+            error = fmt::format("cannot listen on {}:{} (in use?)", settings_.bindAddress, at.port);
+            return false;
+        }
+        hosts_.push_back(h);
+        // Twice the message limit reaches the relay, which refuses and counts it; ENet drops anything larger unread.
+        h->maximumPacketSize = 2 * maxDatagramBytes();
+        h->maximumWaitingData = 4 * maxDatagramBytes();
+        // ENet's own 256 KiB hold a few milliseconds of a thousand rooms' datagrams.
+        int buffer = static_cast<int>(std::min<size_t>(settings_.socketBufferBytes, 1u << 30));
+        enet_socket_set_option(h->socket, ENET_SOCKOPT_RCVBUF, buffer);
+        enet_socket_set_option(h->socket, ENET_SOCKOPT_SNDBUF, buffer);
+        ENetAddress bound{};
+        enet_socket_get_address(h->socket, &bound);
+        at.port = bound.port;  // the first socket's port, when any free one was asked for
+    }
+    int received = 0;  // what the kernel gave (ENet's get_option does not read buffer sizes)
+    socklen_t length = sizeof received;
+    getsockopt(hosts_[0]->socket, SOL_SOCKET, SO_RCVBUF, &received, &length);
+    port_ = at.port;
     nextSend_ = now();
     nextHealth_ = now() + settings_.healthSeconds;
-    core().log().info("Listening on {}:{} ({} connections at most, {} ticks a second, receive buffer {} KiB)",
-                      settings_.bindAddress, port_, peers, settings_.tickRate, received / 1024);
+    core().log().info(
+        "Listening on {}:{} ({} connections at most on {} socket{}, {} ticks a second, receive buffer {} KiB)",
+        settings_.bindAddress, port_, sockets == 1 ? wanted : sockets * perSocket, sockets, sockets == 1 ? "" : "s",
+        settings_.tickRate, received / 1024);
     return true;
+}
+
+ENetHost* RoomServer::sharedPortHost(const ENetAddress& at, size_t peers) {
+    ENetHost* h = enet_host_create(nullptr, peers, kEnetChannels, 0, 0);
+    if (!h) return nullptr;
+    // ENet binds its socket without SO_REUSEPORT: this host gets one that has it, bound to the shared port.
+    ENetSocket s = enet_socket_create(ENET_SOCKET_TYPE_DATAGRAM);
+    int on = 1;
+    if (s == ENET_SOCKET_NULL || setsockopt(s, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 ||
+        enet_socket_set_option(s, ENET_SOCKOPT_NONBLOCK, 1) != 0 || enet_socket_bind(s, &at) != 0) {
+        if (s != ENET_SOCKET_NULL) enet_socket_destroy(s);
+        enet_host_destroy(h);
+        return nullptr;
+    }
+    enet_socket_destroy(h->socket);
+    h->socket = s;
+    enet_socket_get_address(s, &h->address);
+    return h;
 }
 
 void RoomServer::sendDatagram(PeerId peer, std::span<const uint8_t> d, NetChannel channel) {
@@ -98,6 +144,12 @@ void RoomServer::closeConnection(PeerId peer) {
 }
 
 bool RoomServer::handleEvents(double until) {
+    bool drained = true;
+    for (ENetHost* h : hosts_) drained = handleEvents(h, until) && drained;
+    return drained;
+}
+
+bool RoomServer::handleEvents(ENetHost* host, double until) {
     ENetEvent ev;
     // Each service call walks every peer slot twice and reads up to 256 datagrams, stopping early at a
     // connection that came or went. Fewer datagrams read, and no such stop, means the socket was drained: what
@@ -105,14 +157,14 @@ bool RoomServer::handleEvents(double until) {
     // that falls due stops the reading, so that bursts of arrivals do not hold off the sends.
     constexpr uint32_t kReadsPerService = 256;
     for (;;) {
-        uint32_t before = host_->totalReceivedPackets;
-        if (enet_host_service(host_, &ev, 0) <= 0) return true;
+        uint32_t before = host->totalReceivedPackets;
+        if (enet_host_service(host, &ev, 0) <= 0) return true;
         bool cameOrWent = false;
         do {
             cameOrWent = cameOrWent || ev.type != ENET_EVENT_TYPE_RECEIVE;
             handleEvent(ev);
-        } while (enet_host_check_events(host_, &ev) > 0);
-        if (host_->totalReceivedPackets - before < kReadsPerService && !cameOrWent) return true;
+        } while (enet_host_check_events(host, &ev) > 0);
+        if (host->totalReceivedPackets - before < kReadsPerService && !cameOrWent) return true;
         if (now() >= until) return false;
     }
 }
@@ -171,7 +223,7 @@ void RoomServer::sendDueGroups() {
     }
     if (nextSend_ < t) nextSend_ = t + step;  // fell a whole tick behind: do not try to catch up in a burst
     if (tickTimes_.size() == first) return;
-    enet_host_flush(host_);
+    for (ENetHost* h : hosts_) enet_host_flush(h);
     // From when a send was due until its datagrams are with the socket: the wait the load adds to every message.
     t = now();
     for (size_t i = first; i < tickTimes_.size(); ++i) tickTimes_[i] = t - tickTimes_[i];
@@ -191,8 +243,9 @@ void RoomServer::serviceOnce(uint32_t maxWaitMs) {
     } else if (t < lastPass_ + kPassSeconds) {
         std::this_thread::sleep_for(std::chrono::duration<double>(std::min(lastPass_ + kPassSeconds - t, wait)));
     } else if (wait > 0) {
-        uint32_t condition = ENET_SOCKET_WAIT_RECEIVE;
-        enet_socket_wait(host_->socket, &condition, static_cast<uint32_t>(std::ceil(wait * 1000)));
+        std::vector<pollfd> fds;
+        for (ENetHost* h : hosts_) fds.push_back(pollfd{h->socket, POLLIN, 0});
+        poll(fds.data(), fds.size(), static_cast<int>(std::ceil(wait * 1000)));
     }
     lastPass_ = now();
     sendDueGroups();
@@ -241,23 +294,28 @@ void RoomServer::run(const std::function<bool()>& stopRequested) {
 }
 
 void RoomServer::shutdown() {
-    if (!host_) return;
+    if (hosts_.empty()) return;
     size_t rooms = core().roomNames().size();
     std::vector<PeerId> ids;
     for (auto& [id, _] : peers_) ids.push_back(id);
     std::sort(ids.begin(), ids.end());
     for (PeerId id : ids) core().kick(id, DisconnectCause::DisconnectByServerLogic);
     relay_.flush();
-    enet_host_flush(host_);
+    for (ENetHost* h : hosts_) enet_host_flush(h);
     core().log().info("Server stopping: {} rooms closed, {} clients told", rooms, ids.size());
     // Give the disconnects a moment to be acknowledged, so clients hear it at once rather than by time-out.
     double until = now() + 1.0;
     ENetEvent ev;
     size_t connected = ids.size();
     while (connected > 0 && now() < until) {
-        int got = enet_host_service(host_, &ev, 20);
-        if (got > 0 && ev.type == ENET_EVENT_TYPE_DISCONNECT) --connected;
-        if (got > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+        bool any = false;
+        for (ENetHost* h : hosts_) {
+            int got = enet_host_service(h, &ev, hosts_.size() == 1 ? 20 : 0);
+            any = any || got > 0;
+            if (got > 0 && ev.type == ENET_EVENT_TYPE_DISCONNECT) --connected;
+            if (got > 0 && ev.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(ev.packet);
+        }
+        if (!any && hosts_.size() > 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

@@ -13,13 +13,14 @@
 struct _ENetHost;
 struct _ENetPeer;
 struct _ENetEvent;
+struct _ENetAddress;
 
 namespace bw {
 
 struct RoomServerSettings {
     std::string bindAddress = "0.0.0.0";
     uint16_t port = 5055;         // 0: any free port (see port())
-    size_t maxConnections = 4000; // ENet holds at most 4095 peers on one socket
+    size_t maxConnections = 4000; // beyond ENet's 4095 peers a socket, more sockets share the port
     uint32_t peerTimeoutMs = 10000;
     double tickRate = 30;         // sends per second to each connection: what a tick gathered leaves as one datagram
     size_t socketBufferBytes = 8u << 20;  // asked of the kernel for each direction (it caps it at its maximum)
@@ -72,8 +73,10 @@ public:
 
 private:
     double now() const;
-    // Handles what has arrived, until the socket is drained (true) or `until` has come (false).
+    // Handles what has arrived, until the sockets are drained (true) or `until` has come (false).
     bool handleEvents(double until);
+    bool handleEvents(_ENetHost* host, double until);
+    _ENetHost* sharedPortHost(const _ENetAddress& at, size_t peers);
     void handleEvent(_ENetEvent& ev);
     void sendDueGroups();
     void writeHealth();
@@ -82,7 +85,7 @@ private:
     std::chrono::steady_clock::time_point started_;
     FunctionClock clock_;
     RoomRelay relay_;
-    _ENetHost* host_ = nullptr;
+    std::vector<_ENetHost*> hosts_;
     bool initialised_ = false;
     uint16_t port_ = 0;
     std::unordered_map<PeerId, _ENetPeer*> peers_;
