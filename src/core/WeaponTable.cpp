@@ -123,7 +123,7 @@ std::optional<WeaponTable> WeaponTable::Parse(std::string_view text, std::string
         auto found = rows.find(id);
         if (found == rows.end()) {
             Log::Warning("Weapon table {}: id {} is missing; it fires nothing", source, id);
-            table.guns[id].name = "?";
+            table.guns[id].name.assign(1, '?');
         } else {
             table.guns[id] = std::move(found->second.first);
             if (id > 0) table.spritesOfWeapons[id - 1] = std::move(found->second.second);

@@ -61,7 +61,9 @@ TEST(Enemy, EveryKindSpawnsWithItsNumbers) {
             EXPECT_EQ(c.HPOnSpawn, row.hp);
             EXPECT_FLOAT_EQ(c.speed, row.speed);
             EXPECT_FLOAT_EQ(c.searchDistance, row.sight);
-            if (row.gunRange > 0) EXPECT_FLOAT_EQ(c.attackRange, row.gunRange);
+            if (row.gunRange > 0) {
+                EXPECT_FLOAT_EQ(c.attackRange, row.gunRange);
+            }
             EXPECT_EQ(c.complexity, row.killValue);
             EXPECT_FLOAT_EQ(c.coll->size().x, row.collider.x);
             EXPECT_FLOAT_EQ(c.coll->size().y, row.collider.y);
@@ -107,7 +109,9 @@ TEST(Enemy, TheKindsTableRefusesBrokenRows) {
         AppScope s(*app);
         auto t = EnemyKinds::Parse(c.json, "test");
         EXPECT_EQ(t.has_value(), c.says == nullptr) << c.json;
-        if (c.says) EXPECT_EQ(app->log().count(c.says), 1u) << c.json;
+        if (c.says) {
+            EXPECT_EQ(app->log().count(c.says), 1u) << c.json;
+        }
     }
 }
 
@@ -145,7 +149,9 @@ TEST(Enemy, SearchTakesTheFirstFoeInSight) {
         r.step(10);
         AppScope s(r.app(0));
         EXPECT_EQ(e->isTarget, c.found);
-        if (c.found) EXPECT_EQ(e->targetEntity.get(), r.soldiers[0]);
+        if (c.found) {
+            EXPECT_EQ(e->targetEntity.get(), r.soldiers[0]);
+        }
     }
 }
 

@@ -87,6 +87,8 @@ TEST(Pickups, GunnersTakeWeaponsTheyWalkOver) {
         m.spawn(*e, kind, {6, -2});
         bool taken = m.stepUntil([&] { return pickupEverywhere(m, view, false); }, 120);
         EXPECT_EQ(taken, kind == 6);
-        if (kind == 6) EXPECT_EQ(m.copy(1, *e)->botGun, 13);
+        if (kind == 6) {
+            EXPECT_EQ(m.copy(1, *e)->botGun, 13);
+        }
     }
 }

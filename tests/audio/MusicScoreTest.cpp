@@ -40,7 +40,9 @@ TEST(MusicScore, LengthMarksAndPitchesFollowTheForm) {
     for (const ScoreNote& n : s.notes()) {
         if (n.start >= 2.0) continue;
         if (s.voices()[n.voice].name == "bass") bass.push_back(n.midi);
-        if (s.voices()[n.voice].name == "kick") EXPECT_FLOAT_EQ(n.velocity, n.start == 0 || n.start == 1.0 ? 1.0f : 0.55f);
+        if (s.voices()[n.voice].name == "kick") {
+            EXPECT_FLOAT_EQ(n.velocity, n.start == 0 || n.start == 1.0 ? 1.0f : 0.55f);
+        }
     }
     for (const ScoreNote& n : s.notes())
         if (s.voices()[n.voice].name == "pad") pad.push_back(n.midi);

@@ -200,7 +200,9 @@ TEST(Firing, WeaponTenBurstsAndStopsWhenTheMagazineRunsDry) {
                 EXPECT_LT(gap, 0.088 + 2 * kFine);
             }
         }
-        if (c.cartridges == 2) EXPECT_TRUE(shots.back().critical);
+        if (c.cartridges == 2) {
+            EXPECT_TRUE(shots.back().critical);
+        }
 
         // The routine holds until its interval is over; then the empty magazine clicks once and waits at -1.
         double doneAt = first[0].at + c.busyFor;

@@ -64,7 +64,9 @@ TEST(DatagramFraming, PacksWithinTheBudgetAndRefusesBrokenBatches) {
     std::string error;
     size_t total = 0;
     for (auto& d : p.datagrams()) {
-        if (d.size() > kDatagramBudget) EXPECT_EQ(d.size(), big.size() + 3) << "only a large message travels alone";
+        if (d.size() > kDatagramBudget) {
+            EXPECT_EQ(d.size(), big.size() + 3) << "only a large message travels alone";
+        }
         ASSERT_TRUE(unpackDatagram(d, parts, error)) << error;
         total += parts.size();
     }

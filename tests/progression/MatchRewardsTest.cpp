@@ -249,8 +249,12 @@ TEST_F(MatchRewardsTest, RatingGuardsClampAndRanks) {
         EXPECT_EQ(s.rankingLoses, c.loses);
         EXPECT_EQ(r.rankUp, c.rankUp);
         EXPECT_EQ(r.rankDown, c.rankDown);
-        if (c.rankUp) EXPECT_EQ(s.rank, 1);
-        if (c.rankDown) EXPECT_EQ(s.rank, 1);
+        if (c.rankUp) {
+            EXPECT_EQ(s.rank, 1);
+        }
+        if (c.rankDown) {
+            EXPECT_EQ(s.rank, 1);
+        }
     }
 }
 

@@ -354,8 +354,12 @@ TEST(Scenario, TheReadmePlayNextMatchBanksEachDeviceAndMovesTheRoomOnTogether) {
         ASSERT_TRUE(prefs);
         auto record = bw::SaveSerialization::ReadFrom(*prefs);
         ASSERT_TRUE(record);
-        if (e["save"].contains("money")) EXPECT_EQ(record->money, e["save"]["money"].get<int64_t>());
-        if (e["save"].contains("rang")) EXPECT_EQ(record->rang, e["save"]["rang"].get<int64_t>());
+        if (e["save"].contains("money")) {
+            EXPECT_EQ(record->money, e["save"]["money"].get<int64_t>());
+        }
+        if (e["save"].contains("rang")) {
+            EXPECT_EQ(record->rang, e["save"]["rang"].get<int64_t>());
+        }
         EXPECT_EQ(bw::MatchBank::LastBanked(*prefs).empty(), false);
     }
     EXPECT_EQ(winners, 1);
@@ -452,7 +456,9 @@ TEST(Scenario, TheReadmeSecondTutorialPhaseFreezesAtTheFirstEnemies) {
 // The arena the simulator and the client open first carries the remote settings, read from the local document
 // that stands in for the settings service.
 TEST(Scenario, TheArenaFetchesTheRemoteSettingsDocumentAppliesAndCachesIt) {
-    bw::driver::DeviceRoom room({.registerComponents = bw::registerGameComponents});
+    bw::driver::DeviceRoomOptions options;
+    options.registerComponents = bw::registerGameComponents;
+    bw::driver::DeviceRoom room(options);
     bw::App& app = room.addDevice("device");
     ASSERT_TRUE(room.loadScene(0, "Game map_0"));
     room.step(2);

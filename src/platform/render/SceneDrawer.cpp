@@ -78,7 +78,10 @@ void SceneDrawer::collect(GameObject& o, bool onCanvas) {
 
 SceneDrawer::Resolved& SceneDrawer::resolve(SpriteRenderer& r) {
     Resolved& res = resolved_[&r];
-    if (res.renderer.get() != &r) res = Resolved{&r};
+    if (res.renderer.get() != &r) {
+        res = Resolved{};
+        res.renderer = &r;
+    }
     if (!res.art || res.sprite != r.sprite) {
         res.sprite = r.sprite;
         res.art = &art_.sprite(r.sprite);
