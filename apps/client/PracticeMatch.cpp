@@ -1,5 +1,8 @@
 #include "PracticeMatch.hpp"
 
+#include <string_view>
+#include <vector>
+
 #include "combat/CameraFollow.hpp"
 #include "combat/CharacterControl.hpp"
 #include "combat/TargetAI.hpp"
@@ -27,7 +30,8 @@ T* findInScene(App& app) {
     return nullptr;
 }
 
-constexpr Vector2 kTargetSpots[] = {{-3.0f, -0.7f}, {9.5f, -1.8f}, {17.0f, -0.6f}};
+// The soldier and the targets of the practice match, placed in the arena as authored.
+constexpr std::string_view kPracticeSet = "PracticeSet";
 
 }  // namespace
 
@@ -43,13 +47,19 @@ void PracticeMatch::prepare(App& app) {
     }
     gm->singleplay = true;
 
-    CharacterControl* soldier = findInScene<CharacterControl>(app);
-    if (!soldier) {
-        GameObject* spawn = scenes.find("SpawnPoints/Spawn_1");
-        Vector3 at = spawn ? spawn->transform().position() : Vector3{0, -1, 0};
-        if (GameObject* s = scenes.Instantiate("Player", at)) soldier = s->GetComponent<CharacterControl>();
-        if (!soldier) Log::Error("Practice match: the soldier prefab \"Player\" could not be made");
+    // A scene with a soldier or targets of its own practises with those.
+    if (!findInScene<CharacterControl>(app) && !findInScene<TargetAI>(app)) {
+        if (GameObject* set = scenes.Instantiate(kPracticeSet, {})) {
+            // Its pieces stand in the arena as objects of their own, as a match's soldiers do.
+            std::vector<GameObject*> pieces;
+            for (auto& piece : set->children()) pieces.push_back(piece.get());
+            for (GameObject* piece : pieces) piece->SetParent(nullptr);
+            Destroy(set);
+        } else {
+            Log::Error("Practice match: the prefab \"{}\" could not be made", kPracticeSet);
+        }
     }
+    CharacterControl* soldier = findInScene<CharacterControl>(app);
     if (soldier) {
         GameObject& s = soldier->gameObject();
         // The body of the chosen character; the spawn normally shows it.
@@ -60,11 +70,6 @@ void PracticeMatch::prepare(App& app) {
         if (!gm->myCharacterControl) gm->myCharacterControl = soldier;
         follow->player = &s;
         follow->SetPosition();
-    }
-
-    if (!findInScene<TargetAI>(app)) {
-        for (Vector2 p : kTargetSpots)
-            if (!scenes.Instantiate("Target", Vector3{p.x, p.y, 0})) Log::Error("Practice match: no \"Target\" prefab");
     }
 }
 
