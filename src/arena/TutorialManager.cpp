@@ -232,6 +232,8 @@ Routine TutorialManager::TutorEnd(float wait) {
     co_await WaitForSeconds{wait};
     if (SaveSystem::sv().rang < kExperiencedPlayer) {
         play(tutorBlockBGAnime.get(), "FadeInPanelBG Tutorial");
+        // The panel now takes the touches the arena would: what is left is the pause button, in front.
+        if (Image* panel = tutorBlock ? tutorBlock->GetComponent<Image>() : nullptr) panel->raycastTarget = true;
         if (MatchHud* hud = MatchHud::inst(); hud && hud->pauseBtn) hud->pauseBtn->SetAsLastSibling();
         if (AudioSystem* audio = AudioSystem::inst()) audio->TutorialMusicHandle(AudioSystem::MusicState::Outro);
     } else {
