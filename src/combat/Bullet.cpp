@@ -154,13 +154,15 @@ void Bullet::LateUpdate() {
     f.flownFrame = frame;
     if (MatchState* gm = MatchState::inst(); gm && gm->freezeTime) return;
     const float dt = Time::deltaTime();
+    // The edges stay put while bullets fly: read them once for the whole pass.
     const CyclicSpace* space = CyclicSpace::Instance();
+    const CyclicSpace::Seam seam = space ? space->seam() : CyclicSpace::Seam{};
     PhysicsScene2D& physics = Physics2D::scene();
     // Bullets that start during this pass (none should) wait for the next frame.
     const size_t n = f.live.size();
     for (size_t i = 0; i < n && i < f.live.size(); ++i) {
         Bullet* b = f.live[i];
-        if (b->isActiveAndEnabled() && b->gameObject().alive()) b->fly(dt, space, physics);
+        if (b->isActiveAndEnabled() && b->gameObject().alive()) b->fly(dt, seam, physics);
     }
     for (size_t i = 0; i < n && i < f.live.size(); ++i) {
         Bullet* b = f.live[i];
@@ -170,7 +172,7 @@ void Bullet::LateUpdate() {
     }
 }
 
-void Bullet::fly(float dt, const CyclicSpace* space, PhysicsScene2D& physics) {
+void Bullet::fly(float dt, const CyclicSpace::Seam& seam, PhysicsScene2D& physics) {
     if (!ownerBullet) {
         remove(0);
         return;
@@ -183,8 +185,8 @@ void Bullet::fly(float dt, const CyclicSpace* space, PhysicsScene2D& physics) {
     }
     Vector3 step = direction * (bulletSpeed * (dt + extra));
     Vector3 p = transform().position() + step;
-    if (space) {
-        float wrapped = space->wrapX(p.x);
+    if (seam.on) {
+        float wrapped = seam.wrap(p.x);
         if (wrapped != p.x) {
             p.x = wrapped;
             lastPosition = p - step;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "combat/CyclicSpace.hpp"
 #include "platform/engine/Component.hpp"
 #include "platform/engine/Math.hpp"
 #include "platform/engine/Object.hpp"
@@ -13,7 +14,6 @@ namespace bw {
 class App;
 class ArenaProp;
 
-class CyclicSpace;
 class Entity;
 class GameObject;
 class PhysicsScene2D;
@@ -93,7 +93,7 @@ private:
         Vector2 point{};
     };
     // One frame of this bullet's flight; its new position is kept in `position_` until every bullet has swept.
-    void fly(float dt, const CyclicSpace* space, PhysicsScene2D& physics);
+    void fly(float dt, const CyclicSpace::Seam& seam, PhysicsScene2D& physics);
     // Runs the hits of the last cast (in hits_) over a ray of `length`, each through three steps: what it met,
     // what that does to the shot (and whether the shot flies on), and what it tells.
     void CheckHits(float length);

@@ -18,13 +18,13 @@ void CyclicSpace::OnDestroy() {
     unbindInstance(app(), this);
 }
 
-float CyclicSpace::wrapX(float x) const {
-    if (!hasEdges()) return x;
-    float left = leftX(), right = rightX();
-    if (left >= right) return x;
-    if (x > right) return left + (x - right);
-    if (x < left) return right + (x - left);
-    return x;
+CyclicSpace::Seam CyclicSpace::seam() const {
+    Seam s;
+    if (!hasEdges()) return s;
+    s.left = leftX();
+    s.right = rightX();
+    s.on = s.left < s.right;
+    return s;
 }
 
 }  // namespace bw

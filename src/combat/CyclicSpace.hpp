@@ -19,7 +19,20 @@ public:
     float leftX() const { return mapEdgeLeft->transform().position().x; }
     float rightX() const { return mapEdgeRight->transform().position().x; }
     // x carried across the seam when it lies beyond an edge; otherwise x itself.
-    float wrapX(float x) const;
+    float wrapX(float x) const { return seam().wrap(x); }
+
+    // The edges where they stand now, for a caller that wraps many positions at once.
+    struct Seam {
+        bool on = false;  // both edges, left of right
+        float left = 0, right = 0;
+        float wrap(float x) const {
+            if (!on) return x;
+            if (x > right) return left + (x - right);
+            if (x < left) return right + (x - left);
+            return x;
+        }
+    };
+    Seam seam() const;
 
     void Deserialize(const FieldReader& f) override;
 

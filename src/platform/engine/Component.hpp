@@ -74,19 +74,20 @@ private:
 
 // Type tests on components without dynamic_cast: dynamic_cast walks the class hierarchy comparing type names,
 // which was a tenth of a frame when every GetComponent cast every component of an object. Each component type
-// gets a small id the first time one is made; whether a type is a T is worked out once per pair of types and
-// remembered.
+// gets a small id the first time one is made; whether a type is a T, and where its T part lies, is worked out
+// once per pair of types and remembered (the place of a base within an object depends on its type alone).
 namespace componentTypes {
 uint32_t next();
-constexpr uint32_t kRemembered = 2048;  // types beyond this many are cast every time
+constexpr uint32_t kRemembered = 1024;  // types beyond this many are cast every time
 template <class T>
 uint32_t id() {
     static const uint32_t value = next();
     return value;
 }
-// Per T, for each component type id: 0 not known yet, 1 not a T, 2 a T.
+// Per T, for each component type id: 0 not known yet, 1 not a T, otherwise 2 + the offset of its T part.
+// (Offsets of polymorphic parts are multiples of 8, so they never read as 0 or 1.)
 template <class T>
-inline std::atomic<uint8_t> isA[kRemembered];
+inline std::atomic<int32_t> found[kRemembered];
 }  // namespace componentTypes
 
 // `c` as a T (the component's own type or any of its bases, or another base it also has), else nullptr.
@@ -98,16 +99,18 @@ T* componentAs(Component* c) {
         if (type == componentTypes::id<U>()) return static_cast<T*>(c);
     }
     if (type >= componentTypes::kRemembered) return dynamic_cast<T*>(c);
-    std::atomic<uint8_t>& known = componentTypes::isA<U>[type];
-    uint8_t v = known.load(std::memory_order_relaxed);
+    std::atomic<int32_t>& known = componentTypes::found<U>[type];
+    int32_t v = known.load(std::memory_order_relaxed);
     if (v == 1) return nullptr;
     if (v == 0) {
         T* t = dynamic_cast<T*>(c);
-        known.store(t ? 2 : 1, std::memory_order_relaxed);
+        const void* at = t;
+        v = t ? static_cast<int32_t>(static_cast<const char*>(at) - reinterpret_cast<const char*>(c)) + 2 : 1;
+        known.store(v, std::memory_order_relaxed);
         return t;
     }
     if constexpr (std::is_base_of_v<Component, U>) return static_cast<T*>(c);
-    else return dynamic_cast<T*>(c);  // a cross cast needs the object's layout; only made when it succeeds
+    else return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + (v - 2));
 }
 template <class T>
 const T* componentAs(const Component* c) {

@@ -44,7 +44,7 @@ void suspendOn(Routine::promise_type& p, WaitKind kind, double seconds, std::fun
     if (!s) return;
     auto& e = s->entries_[p.entry];
     e.leaf = Routine::Handle::from_promise(p);
-    e.wait = kind;
+    s->setWait(e, kind);
     e.suspendSeq = ++s->seq_;
     e.suspendFrame = s->time_.frameCount;
     e.suspendFixed = s->time_.fixedStepCount;
@@ -68,6 +68,7 @@ CoroutineHandle Scheduler::start(Component* owner, Routine routine) {
     } else {
         idx = static_cast<uint32_t>(entries_.size());
         entries_.emplace_back();
+        ++waiting_[static_cast<size_t>(WaitKind::None)];
     }
     auto& e = entries_[idx];
     e.used = true;
@@ -75,7 +76,7 @@ CoroutineHandle Scheduler::start(Component* owner, Routine routine) {
     if (owner) ++owner->routines_;
     e.root = routine.release();
     e.leaf = e.root;
-    e.wait = WaitKind::None;
+    setWait(e, WaitKind::None);
     e.stopRequested = false;
     e.root.promise().scheduler = this;
     e.root.promise().entry = idx;
@@ -91,7 +92,7 @@ void Scheduler::resume(uint32_t idx) {
     {
         auto& e = entries_[idx];
         e.running = true;
-        e.wait = WaitKind::None;
+        setWait(e, WaitKind::None);
         e.condition = nullptr;
         leaf = e.leaf;
     }
@@ -110,7 +111,7 @@ void Scheduler::release(uint32_t idx) {
     e.leaf = {};
     if (e.owner) --e.owner->routines_;
     e.owner = nullptr;
-    e.wait = WaitKind::None;
+    setWait(e, WaitKind::None);
     e.stopRequested = false;
     ++e.generation;
     --active_;
@@ -174,6 +175,8 @@ bool Scheduler::eligible(const Entry& e, Phase phase, uint64_t phaseSeq) const {
 }
 
 void Scheduler::run(Phase phase) {
+    if (phase == Phase::FixedStep && waiting_[static_cast<size_t>(WaitKind::FixedStep)] == 0) return;
+    if (phase == Phase::EndOfFrame && waiting_[static_cast<size_t>(WaitKind::EndOfFrame)] == 0) return;
     const uint64_t phaseSeq = seq_;
     for (size_t i = 0; i < order_.size(); ++i) {
         CoroutineHandle h = order_[i];

@@ -165,6 +165,11 @@ private:
     bool eligible(const Entry& e, Phase phase, uint64_t phaseSeq) const;
     void resume(uint32_t index);
     void release(uint32_t index);
+    void setWait(Entry& e, WaitKind kind) {
+        --waiting_[static_cast<size_t>(e.wait)];
+        ++waiting_[static_cast<size_t>(kind)];
+        e.wait = kind;
+    }
 
     const TimeState& time_;
     std::vector<Entry> entries_;
@@ -172,6 +177,8 @@ private:
     std::vector<CoroutineHandle> order_;  // start order, compacted lazily
     uint64_t seq_ = 0;
     size_t active_ = 0;
+    // Entries by what they wait for, so that a phase nobody waits for is not walked (None counts the rest).
+    int64_t waiting_[static_cast<size_t>(WaitKind::While) + 1] = {};
 };
 
 }  // namespace bw
