@@ -28,10 +28,10 @@ JsonWriter& JsonWriter::close(char c) {
     return *this;
 }
 
-JsonWriter& JsonWriter::key(std::string_view name) {
+JsonWriter& JsonWriter::key(Literal name) {
     element();
     out_ += '"';
-    escape(name, out_);
+    out_ += name.text();
     out_ += "\":";
     afterKey_ = true;
     return *this;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,7 +19,22 @@ public:
     JsonWriter& endObject() { return close('}'); }
     JsonWriter& beginArray() { return open('['); }
     JsonWriter& endArray() { return close(']'); }
-    JsonWriter& key(std::string_view name);
+    // A key written in the code. Its text is checked when the program is built, so writing it is one copy: the
+    // trace writes some twenty keys per soldier per device frame, and escaping them was a tenth of a match's CPU.
+    class Literal {
+    public:
+        template <size_t N>
+        consteval Literal(const char (&text)[N]) : text_(text, N - 1) {
+            for (char c : text_)
+                if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\' || static_cast<unsigned char>(c) >= 0x80)
+                    throw "a key written in the code must need no escaping";
+        }
+        std::string_view text() const { return text_; }
+
+    private:
+        std::string_view text_;
+    };
+    JsonWriter& key(Literal name);
 
     JsonWriter& value(std::string_view text);
     JsonWriter& value(const char* text) { return value(std::string_view(text)); }

@@ -194,7 +194,7 @@ private:
         ev.key("save").beginObject();
         const SaveData& a = seen.before;
         const SaveData& b = SaveSystem::sv();
-        auto num = [&](const char* k, int64_t x, int64_t y) {
+        auto num = [&](JsonWriter::Literal k, int64_t x, int64_t y) {
             if (x != y) ev.key(k).value(y);
         };
         num("money", a.money, b.money);
@@ -209,7 +209,7 @@ private:
         num("loserInARow", a.loserInARow, b.loserInARow);
         num("winInARowChallenge_Wins", a.winInARowChallenge_Wins, b.winInARowChallenge_Wins);
         num("winInARowChallenge_TicksLimit", a.winInARowChallenge_TicksLimit, b.winInARowChallenge_TicksLimit);
-        auto list = [&](const char* k, const auto& x, const auto& y) {
+        auto list = [&](JsonWriter::Literal k, const auto& x, const auto& y) {
             if (x == y) return;
             ev.key(k).beginArray();
             for (auto v : y) {
