@@ -8,10 +8,11 @@ file(MAKE_DIRECTORY ${home})
 set(ENV{XDG_DATA_HOME} ${home}/data)
 set(ENV{XDG_CONFIG_HOME} ${home}/config)
 # Each run is closed as a player closes the window (SDL turns the interrupt into a quit), after the first
-# seconds in which the game does not write the record.
+# seconds in which the game does not write the record: those are counted from the game's first frame, which a
+# sanitizer build on a busy machine reaches seconds after its start, so the run is given well over them.
 foreach(flags "" "--advanced-control" "--simple-control")
   separate_arguments(args UNIX_COMMAND "${flags}")
-  run_under_xvfb(rc out log timeout -s INT 8 ${CLIENT} --software ${args})
+  run_under_xvfb(rc out log timeout -s INT 15 ${CLIENT} --software ${args})
   if(NOT rc EQUAL 0 AND NOT rc EQUAL 124)
     message(FATAL_ERROR "brasswick ${flags} failed with ${rc}:\n${log}")
   endif()
