@@ -26,6 +26,13 @@ using json = nlohmann::json;
 
 namespace {
 
+// One of the scenarios under assets/scenarios/, as the README runs it.
+testing::AssertionResult loadAsset(const std::string& file, Scenario& sc) {
+    std::string err;
+    if (loadScenarioFile(std::string(BW_ASSETS_DIR) + "/scenarios/" + file, sc, err)) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << file << ": " << err;
+}
+
 std::string run(const Scenario& sc) {
     std::FILE* f = std::tmpfile();
     EXPECT_EQ(runScenario(sc, true, f), 0);
@@ -153,8 +160,7 @@ int eventFrame(const std::string& trace, const std::string& device, const std::s
 
 TEST(Scenario, DuelKillDropAndRespawn) {
     Scenario sc;
-    std::string err;
-    ASSERT_TRUE(loadScenarioFile(std::string(BW_ASSETS_DIR) + "/scenarios/duel.json", sc, err)) << err;
+    ASSERT_TRUE(loadAsset("duel.json", sc));
     std::string trace = run(sc);
     EXPECT_EQ(trace, run(sc)) << "same scenario and seed, same bytes";
 
@@ -272,8 +278,7 @@ TEST(Scenario, NicknamesWithQuotesAndControlCharactersStayValidJson) {
 
 TEST(Scenario, TheReadmeMatchRunsItsClockDownFromTheTrackAndEndsOnEveryDeviceWithinAFrame) {
     Scenario sc;
-    std::string err;
-    ASSERT_TRUE(loadScenarioFile(std::string(BW_ASSETS_DIR) + "/scenarios/match-two-devices.json", sc, err)) << err;
+    ASSERT_TRUE(loadAsset("match-two-devices.json", sc));
     const std::string trace = run(sc);
     // 23 000 lines: read the few fields by hand instead of parsing every line.
     auto field = [](std::string_view line, std::string_view key) {
@@ -313,8 +318,7 @@ TEST(Scenario, TheReadmeMatchRunsItsClockDownFromTheTrackAndEndsOnEveryDeviceWit
 
 TEST(Scenario, TheReadmePlayNextMatchBanksEachDeviceAndMovesTheRoomOnTogether) {
     Scenario sc;
-    std::string err;
-    ASSERT_TRUE(loadScenarioFile(std::string(BW_ASSETS_DIR) + "/scenarios/playnext-three-devices.json", sc, err)) << err;
+    ASSERT_TRUE(loadAsset("playnext-three-devices.json", sc));
     auto dir = std::filesystem::temp_directory_path() / ("bw-playnext-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::FILE* f = std::tmpfile();
@@ -383,8 +387,7 @@ std::pair<json, int> firstCaseInRoom(const std::string& trace, const std::string
 // soldier standing on it, and two runs print the same bytes.
 TEST(Scenario, TheReadmeWeaponCaseReachesLateJoiners) {
     Scenario sc;
-    std::string err;
-    ASSERT_TRUE(loadScenarioFile(std::string(BW_ASSETS_DIR) + "/scenarios/portal-late-joiner.json", sc, err)) << err;
+    ASSERT_TRUE(loadAsset("portal-late-joiner.json", sc));
     std::string trace = run(sc);
     EXPECT_EQ(trace, run(sc)) << "same scenario and seed, same bytes";
     auto [bravo, bravoFrame] = firstCaseInRoom(trace, "Bravo", "Portal_1");
@@ -403,8 +406,7 @@ TEST(Scenario, TheReadmeWeaponCaseReachesLateJoiners) {
 // shop at step 7, the heal at the stand paid from the match money; two runs print the same bytes.
 TEST(Scenario, TheReadmeTutorialPlaysFromStepZeroToTheShop) {
     Scenario sc;
-    std::string err;
-    ASSERT_TRUE(loadScenarioFile(std::string(BW_ASSETS_DIR) + "/scenarios/tutorial.json", sc, err)) << err;
+    ASSERT_TRUE(loadAsset("tutorial.json", sc));
     std::string trace = run(sc);
     EXPECT_EQ(trace, run(sc)) << "same scenario and seed, same bytes";
     std::vector<int> steps;
@@ -431,8 +433,7 @@ TEST(Scenario, TheReadmeTutorialPlaysFromStepZeroToTheShop) {
 // first shot that lands on an enemy closes the panel.
 TEST(Scenario, TheReadmeSecondTutorialPhaseFreezesAtTheFirstEnemies) {
     Scenario sc;
-    std::string err;
-    ASSERT_TRUE(loadScenarioFile(std::string(BW_ASSETS_DIR) + "/scenarios/tutorial-second-phase.json", sc, err)) << err;
+    ASSERT_TRUE(loadAsset("tutorial-second-phase.json", sc));
     std::string trace = run(sc);
     struct Seen {
         int step;
@@ -474,8 +475,7 @@ TEST(Scenario, TheArenaFetchesTheRemoteSettingsDocumentAppliesAndCachesIt) {
 
 TEST(Scenario, TheResultNamesTheWinnerWithKillsDeathsAndMoney) {
     Scenario sc;
-    std::string err;
-    ASSERT_TRUE(loadScenarioFile(std::string(BW_ASSETS_DIR) + "/scenarios/duel.json", sc, err)) << err;
+    ASSERT_TRUE(loadAsset("duel.json", sc));
     std::vector<PlayerResult> results;
     ASSERT_EQ(runScenario(sc, true, nullptr, {}, &results), 0);
     ASSERT_EQ(results.size(), 2u);
