@@ -67,8 +67,6 @@ void SceneDrawer::collect(GameObject& o, bool onCanvas) {
             items_.push_back({r, res.art, res.layer, r->sortingOrder, seq_++});
         } else if (auto* ps = dynamic_cast<ParticleSystem*>(comp)) {
             systems_.push_back(ps);
-        } else if (auto* j = dynamic_cast<Joystick*>(comp)) {
-            sticks_.push_back(j);
         } else if (auto* t = dynamic_cast<Text*>(comp)) {
             if (!onCanvas && !t->text.empty()) worldTexts_.push_back(t);  // canvas texts are widgets
         }
@@ -231,7 +229,6 @@ void SceneDrawer::updateEmitter(Emitter& e, const ParticleSystem& ps, float dt, 
 void SceneDrawer::drawWorld(App& app, const View& view, DrawList& out) {
     items_.clear();
     systems_.clear();
-    sticks_.clear();
     worldTexts_.clear();
     seq_ = 0;
     drawnSprites_ = 0;
@@ -338,9 +335,8 @@ void SceneDrawer::drawJoystick(const Joystick& j, Vector2 screen, DrawList& out)
 }
 
 void SceneDrawer::drawInterface(App& app, Vector2 screen, DrawList& out) {
+    sticks_.clear();
     drawWidgets(app, screen, out);
-    for (Joystick* j : sticks_)
-        if (j->alive() && j->isActiveAndEnabled()) drawJoystick(*j, screen, out);
 }
 
 }  // namespace bw

@@ -5,7 +5,9 @@
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/render/SceneDrawer.hpp"
+
 #include "platform/ui/Image.hpp"
+#include "platform/ui/Joystick.hpp"
 #include "platform/ui/Text.hpp"
 #include "platform/ui/Widgets.hpp"
 
@@ -109,14 +111,23 @@ void SceneDrawer::drawCanvasText(const Text& t, const UiRect& r, float alpha, fl
 }
 
 void SceneDrawer::drawWidgets(App& app, Vector2 screen, DrawList& out) {
+    // A canvas's sticks go over its own widgets but under every canvas above it (an open shop panel).
+    size_t drawn = 0;
+    auto drawSticksOfCanvas = [&] {
+        for (size_t i = drawn; i < sticks_.size(); ++i) drawJoystick(*sticks_[i], screen, out);
+        drawn = sticks_.size();
+    };
     Widgets::forEach(app, screen, [&](const WidgetVisit& v) {
+        if (!v.object.parent()) drawSticksOfCanvas();
         if (v.alpha <= 0) return;
         for (auto& comp : v.object.components()) {
             if (!comp->alive() || !comp->enabled()) continue;
             if (const auto* img = dynamic_cast<const Image*>(comp.get())) drawImage(*img, v.rect, v.alpha, out);
             else if (const auto* t = dynamic_cast<const Text*>(comp.get())) drawCanvasText(*t, v.rect, v.alpha, v.scale, out);
+            else if (auto* j = dynamic_cast<Joystick*>(comp.get())) sticks_.push_back(j);
         }
     });
+    drawSticksOfCanvas();
 }
 
 }  // namespace bw
