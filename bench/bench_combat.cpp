@@ -236,10 +236,16 @@ void runFight(benchmark::State& state, bool realEnemies) {
     if (!micros.empty()) {
         double sum = 0;
         for (double m : micros) sum += m;
-        auto p99 = micros.begin() + static_cast<long>((micros.size() - 1) * 99 / 100);
-        std::nth_element(micros.begin(), p99, micros.end());
+        // The master client also runs every enemy's decisions: its frames are the tail, so show its mean apart.
+        double master = 0;
+        for (size_t i = 0; i < micros.size(); i += kDevices) master += micros[i];
+        state.counters["master_mean_us"] = master / static_cast<double>((micros.size() + kDevices - 1) / kDevices);
         state.counters["mean_us"] = sum / static_cast<double>(micros.size());
-        state.counters["p99_us"] = *p99;
+        for (auto [name, pct] : {std::pair{"p50_us", 50}, std::pair{"p90_us", 90}, std::pair{"p99_us", 99}}) {
+            auto at = micros.begin() + static_cast<long>((micros.size() - 1) * static_cast<size_t>(pct) / 100);
+            std::nth_element(micros.begin(), at, micros.end());
+            state.counters[name] = *at;
+        }
         state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(micros.size());
     }
 }
