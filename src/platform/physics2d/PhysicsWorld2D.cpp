@@ -1,7 +1,6 @@
 #include "platform/physics2d/PhysicsWorld2D.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -10,15 +9,13 @@
 #include <box2d/b2_circle_shape.h>
 #include <box2d/b2_collision.h>
 #include <box2d/b2_distance.h>
-#include <box2d/b2_dynamic_tree.h>
 #include <box2d/b2_polygon_shape.h>
 
+#include "platform/physics2d/BroadPhase2D.hpp"
 #include "platform/physics2d/PolygonDecomposition.hpp"
 
 namespace bw {
 namespace {
-
-static_assert(sizeof(void*) >= 8, "tree user data packs two 32-bit indices");
 
 // Far beyond any arena; an infinite cast becomes this long.
 constexpr float kMaxCastDistance = 1e6f;
@@ -26,8 +23,9 @@ constexpr float kMaxCastDistance = 1e6f;
 constexpr float kMinExtent = 1e-6f;
 // Shapes closer than this touch.
 constexpr float kTouch = 1e-5f;
-// The tree proxies are fattened by Box2D; a big jump (a wrap across the arena) must not stretch them along it.
-constexpr float kMaxPredictedDisplacement = 0.5f;
+// The broad phase holds tight boxes; queries widen theirs by this, more than kTouch and any rounding in an arena,
+// so that it never drops a collider the exact test would find.
+constexpr float kBroadMargin = 1e-3f;
 
 b2Vec2 toB2(Vector2 v) { return {v.x, v.y}; }
 Vector2 fromB2(b2Vec2 v) { return {v.x, v.y}; }
@@ -38,6 +36,12 @@ bool finite(const Pose2D& p) { return finite(p.position) && std::isfinite(p.rota
 // arena is there, so such a query (from a broken file or a hostile peer) finds nothing.
 constexpr float kMaxCoordinate = 1e6f;
 bool usable(Vector2 v) { return finite(v) && std::fabs(v.x) <= kMaxCoordinate && std::fabs(v.y) <= kMaxCoordinate; }
+
+Aabb2D toAabb(const b2AABB& b) { return {fromB2(b.lowerBound), fromB2(b.upperBound)}; }
+Aabb2D widened(const b2AABB& b) {
+    return {{b.lowerBound.x - kBroadMargin, b.lowerBound.y - kBroadMargin},
+            {b.upperBound.x + kBroadMargin, b.upperBound.y + kBroadMargin}};
+}
 
 bool aabbContains(const b2AABB& box, b2Vec2 p) {
     return p.x >= box.lowerBound.x && p.x <= box.upperBound.x && p.y >= box.lowerBound.y && p.y <= box.upperBound.y;
@@ -72,7 +76,7 @@ struct Piece {
     b2CircleShape circle;
     b2PolygonShape poly;
     b2AABB aabb{};  // tight, in world space
-    int32 proxy = b2_nullNode;
+    BroadPhase2D::ProxyId proxy = -1;
     const b2Shape& shape() const {
         return isCircle ? static_cast<const b2Shape&>(circle) : static_cast<const b2Shape&>(poly);
     }
@@ -93,10 +97,9 @@ struct Record {
     Pose2D pose;
     b2Transform xf;
     std::vector<Piece> pieces;
-    // Polygons put each piece in the tree (an arena outline can be large); the small kinds go in whole.
+    // Polygons put each piece in the broad phase (an arena outline can be large); the small kinds go in whole.
     bool perPiece = false;
-    int32 proxy = b2_nullNode;
-    int treeLayer = 0;  // the layer whose tree holds the proxies (the layer when they were made)
+    BroadPhase2D::ProxyId proxy = -1;
     b2AABB aabb{};
     uint32_t stamp = 0;
     int32_t slot = -1;
@@ -113,14 +116,12 @@ bool rawLess(const RawHit& a, const RawHit& b) {
     return a.fraction < b.fraction || (a.fraction == b.fraction && a.id < b.id);
 }
 
-uintptr_t pack(ColliderId rec, uint32_t unit) {
-    return (static_cast<uintptr_t>(static_cast<uint32_t>(rec)) << 32) | unit;
-}
-ColliderId recOf(uintptr_t u) { return static_cast<ColliderId>(u >> 32); }
+uint64_t pack(ColliderId rec, uint32_t unit) { return (uint64_t{static_cast<uint32_t>(rec)} << 32) | unit; }
+ColliderId recOf(uint64_t u) { return static_cast<ColliderId>(u >> 32); }
 constexpr uint32_t kWhole = 0xFFFFFFFFu;
-uint32_t unitOf(uintptr_t u) { return static_cast<uint32_t>(u & 0xFFFFFFFFu); }
+uint32_t unitOf(uint64_t u) { return static_cast<uint32_t>(u & 0xFFFFFFFFu); }
 
-// The pieces one tree proxy stands for.
+// The pieces one broad-phase proxy stands for.
 struct PieceRange {
     const Piece* first;
     const Piece* last;
@@ -157,12 +158,8 @@ Cast makeCast(Vector2 direction, float distance, bool startInside) {
 
 struct PhysicsWorld2D::Impl {
     PhysicsWorld2D& owner;
-    // One broad-phase tree per layer: a query walks only the layers of its mask, and the big outlines of one layer
-    // (walls, floors) do not stretch the boxes a query must open on the way to the small ones of another.
-    b2DynamicTree trees[32];
-    int proxiesIn[32] = {};
-    uint32_t occupied = 0;  // layers whose tree holds any proxy
-    const b2DynamicTree* walking = nullptr;  // the tree of the query under way
+    // One broad phase for all layers: its proxies carry their collider's layer bit, which a query's mask filters.
+    BroadPhase2D broad;
     std::vector<Record> records;
     std::vector<ColliderId> freeIds;
     size_t live = 0;
@@ -260,30 +257,8 @@ struct PhysicsWorld2D::Impl {
         for (const auto& p : r.pieces) r.aabb.Combine(p.aabb);
     }
 
-    // Runs `visit` on the tree of every layer in the mask that holds a collider.
-    template <class F>
-    void eachTree(uint32_t mask, F&& visit) {
-        for (uint32_t m = mask & occupied; m; m &= m - 1) {
-            walking = &trees[std::countr_zero(m)];
-            visit(trees[std::countr_zero(m)]);
-        }
-    }
-
-    int32 addProxy(Record& r, const b2AABB& box, uintptr_t data) {
-        int l = r.treeLayer;
-        ++proxiesIn[l];
-        occupied |= 1u << l;
-        return trees[l].CreateProxy(box, reinterpret_cast<void*>(data));
-    }
-    void dropProxy(const Record& r, int32 proxy) {
-        int l = r.treeLayer;
-        trees[l].DestroyProxy(proxy);
-        if (--proxiesIn[l] == 0) occupied &= ~(1u << l);
-    }
-
-    // Record and piece of a tree proxy's user data, in the tree being walked.
-    std::pair<Record*, PieceRange> decode(int32 proxy) {
-        uintptr_t u = reinterpret_cast<uintptr_t>(walking->GetUserData(proxy));
+    // Record and pieces of a broad-phase proxy's data.
+    std::pair<Record*, PieceRange> decode(uint64_t u) {
         Record& r = rec(recOf(u));
         uint32_t unit = unitOf(u);
         const Piece* base = r.pieces.data();
@@ -294,11 +269,11 @@ struct PhysicsWorld2D::Impl {
     void removeFromTree(Record& r) {
         if (!r.inTree) return;
         for (auto& p : r.pieces) {
-            if (p.proxy != b2_nullNode) dropProxy(r, p.proxy);
-            p.proxy = b2_nullNode;
+            if (p.proxy >= 0) broad.destroy(p.proxy);
+            p.proxy = -1;
         }
-        if (r.proxy != b2_nullNode) dropProxy(r, r.proxy);
-        r.proxy = b2_nullNode;
+        if (r.proxy >= 0) broad.destroy(r.proxy);
+        r.proxy = -1;
         r.inTree = false;
     }
 
@@ -310,12 +285,11 @@ struct PhysicsWorld2D::Impl {
             removeFromTree(r);
             return;
         }
-        r.treeLayer = r.layer;
         if (r.perPiece) {
             for (size_t i = 0; i < r.pieces.size(); ++i)
-                r.pieces[i].proxy = addProxy(r, r.pieces[i].aabb, pack(id, static_cast<uint32_t>(i)));
+                r.pieces[i].proxy = broad.create(toAabb(r.pieces[i].aabb), r.layerBit, pack(id, static_cast<uint32_t>(i)));
         } else {
-            r.proxy = addProxy(r, r.aabb, pack(id, kWhole));
+            r.proxy = broad.create(toAabb(r.aabb), r.layerBit, pack(id, kWhole));
         }
         r.inTree = true;
     }
@@ -355,26 +329,19 @@ struct PhysicsWorld2D::Impl {
     // Pieces whose area holds `p`, one hit per collider, into `raw`.
     void collectContaining(b2Vec2 p, uint32_t mask, b2Vec2 normal) {
         uint32_t st = nextStamp();
-        struct Cb {
-            Impl* w;
-            b2Vec2 p, normal;
-            uint32_t mask, st;
-            bool QueryCallback(int32 proxy) {
-                auto [r, range] = w->decode(proxy);
-                if (r->stamp == st || !w->passes(*r, mask)) return true;
-                for (const Piece& pc : range) {
-                    if (!pc.shape().TestPoint(r->xf, p)) continue;
-                    r->stamp = st;
-                    w->raw.push_back({w->idOf(*r), 0.0f, normal, p});
-                    break;
-                }
-                return true;
-            }
-        } cb{this, p, normal, mask, st};
         b2AABB box;
         box.lowerBound = p;
         box.upperBound = p;
-        eachTree(mask, [&](b2DynamicTree& t) { t.Query(&cb, box); });
+        broad.query(widened(box), mask, [&](uint64_t data) {
+            auto [r, range] = decode(data);
+            if (r->stamp == st || !passes(*r, mask)) return;
+            for (const Piece& pc : range) {
+                if (!pc.shape().TestPoint(r->xf, p)) continue;
+                r->stamp = st;
+                raw.push_back({idOf(*r), 0.0f, normal, p});
+                break;
+            }
+        });
     }
 
     // One ray; `all` keeps the nearest hit of every collider in `raw`, otherwise only the nearest overall.
@@ -392,60 +359,54 @@ struct PhysicsWorld2D::Impl {
             return;
         }
         uint32_t st = nextStamp();
-        struct Cb {
-            Impl* w;
-            b2Vec2 dir;
-            uint32_t mask, st;
-            bool all, startInside;
-            RawHit best{kNoCollider, 2.0f, {0, 0}, {0, 0}};
-            float RayCastCallback(const b2RayCastInput& in, int32 proxy) {
-                auto [rp, range] = w->decode(proxy);
-                Record& r = *rp;
-                if (!w->passes(r, mask)) return -1.0f;
-                float frac = 2.0f;
-                b2Vec2 normal(0, 0);
-                for (const Piece& pc : range) {
-                    if (startInside && aabbContains(pc.aabb, in.p1) && pc.shape().TestPoint(r.xf, in.p1)) {
-                        frac = 0;
-                        normal = -dir;
-                        break;
-                    }
-                    b2RayCastOutput out;
-                    if (pc.shape().RayCast(&out, in, r.xf, 0) && out.fraction < frac) {
-                        frac = out.fraction;
-                        normal = out.normal;
-                    }
-                }
-                if (frac > 1.0f) return -1.0f;
-                ColliderId id = w->idOf(r);
-                if (all) {
-                    if (r.stamp != st) {
-                        r.stamp = st;
-                        r.slot = static_cast<int32_t>(w->raw.size());
-                        w->raw.push_back({id, frac, normal, {0, 0}});
-                    } else if (frac < w->raw[static_cast<size_t>(r.slot)].fraction) {
-                        w->raw[static_cast<size_t>(r.slot)].fraction = frac;
-                        w->raw[static_cast<size_t>(r.slot)].normal = normal;
-                    }
-                    return -1.0f;
-                }
-                RawHit h{id, frac, normal, {0, 0}};
-                if (rawLess(h, best)) best = h;
-                // 0 would stop the walk at once; other colliders holding the origin must still compete on id.
-                return std::max(best.fraction, FLT_MIN);
-            }
-        } cb{this, c.dir, mask, st, all, owner.settings.queriesStartInColliders};
         b2RayCastInput in;
         in.p1 = origin;
         in.p2 = origin + c.length * c.dir;
+        in.maxFraction = 1.0f;
         b2Vec2 span = in.p2 - in.p1;
         if (!(span.LengthSquared() > 0.0f) || !std::isfinite(span.x) || !std::isfinite(span.y)) return;
-        eachTree(mask, [&](b2DynamicTree& t) {
-            // The nearest hit so far clips the ray in the trees that follow, as it would in one tree.
-            in.maxFraction = all || cb.best.id == kNoCollider ? 1.0f : std::max(cb.best.fraction, FLT_MIN);
-            t.RayCast(&cb, in);
+        const bool startInside = owner.settings.queriesStartInColliders;
+        RawHit best{kNoCollider, 2.0f, {0, 0}, {0, 0}};
+        b2AABB box;
+        box.lowerBound = b2Min(in.p1, in.p2);
+        box.upperBound = b2Max(in.p1, in.p2);
+        broad.query(widened(box), mask, [&](uint64_t data) {
+            auto [rp, range] = decode(data);
+            Record& r = *rp;
+            if (!passes(r, mask)) return;
+            float frac = 2.0f;
+            b2Vec2 normal(0, 0);
+            for (const Piece& pc : range) {
+                if (startInside && aabbContains(pc.aabb, in.p1) && pc.shape().TestPoint(r.xf, in.p1)) {
+                    frac = 0;
+                    normal = -c.dir;
+                    break;
+                }
+                b2RayCastOutput out;
+                if (pc.shape().RayCast(&out, in, r.xf, 0) && out.fraction < frac) {
+                    frac = out.fraction;
+                    normal = out.normal;
+                }
+            }
+            if (frac > 1.0f) return;
+            ColliderId id = idOf(r);
+            if (all) {
+                if (r.stamp != st) {
+                    r.stamp = st;
+                    r.slot = static_cast<int32_t>(raw.size());
+                    raw.push_back({id, frac, normal, {0, 0}});
+                } else if (frac < raw[static_cast<size_t>(r.slot)].fraction) {
+                    raw[static_cast<size_t>(r.slot)].fraction = frac;
+                    raw[static_cast<size_t>(r.slot)].normal = normal;
+                }
+                return;
+            }
+            // Every collider is tested along the whole ray, so that which one wins never depends on the order
+            // the broad phase hands them over in.
+            RawHit h{id, frac, normal, {0, 0}};
+            if (rawLess(h, best)) best = h;
         });
-        if (!all && cb.best.id != kNoCollider) raw.push_back(cb.best);
+        if (!all && best.id != kNoCollider) raw.push_back(best);
         for (auto& h : raw) h.point = origin + (h.fraction * c.length) * c.dir;
     }
 
@@ -481,9 +442,9 @@ struct PhysicsWorld2D::Impl {
             const b2AABB& box;
             uint32_t mask, st;
             std::vector<ColliderId>& out;
-            bool QueryCallback(int32 proxy) {
-                auto [r, range] = w->decode(proxy);
-                if (r->stamp == st || !w->passes(*r, mask)) return true;
+            void operator()(uint64_t data) {
+                auto [r, range] = w->decode(data);
+                if (r->stamp == st || !w->passes(*r, mask)) return;
                 for (const Piece& pc : range) {
                     if (!b2TestOverlap(pc.aabb, box)) continue;
                     b2DistanceInput in;
@@ -501,10 +462,9 @@ struct PhysicsWorld2D::Impl {
                     out.push_back(w->idOf(*r));
                     break;
                 }
-                return true;
             }
         } cb{this, query, xfB, box, mask, st, results};
-        eachTree(mask, [&](b2DynamicTree& t) { t.Query(&cb, box); });
+        broad.query(widened(box), mask, cb);
         std::sort(results.begin(), results.end());
     }
 
@@ -558,12 +518,11 @@ struct PhysicsWorld2D::Impl {
             b2Vec2 translation, dir;
             uint32_t mask, st;
             bool startInside;
-            bool QueryCallback(int32 proxy) {
-                auto [rp, range] = w->decode(proxy);
+            void operator()(uint64_t data) {
+                auto [rp, range] = w->decode(data);
                 Record& r = *rp;
-                if (!w->passes(r, mask)) return true;
+                if (!w->passes(r, mask)) return;
                 for (const Piece& pc : range) consider(r, pc);
-                return true;
             }
             void consider(Record& r, const Piece& pc) {
                 ColliderId id = w->idOf(r);
@@ -583,7 +542,7 @@ struct PhysicsWorld2D::Impl {
                 }
             }
         } cb{this, q, xfB, translation, c.dir, mask, st, startInside};
-        eachTree(mask, [&](b2DynamicTree& t) { t.Query(&cb, box); });
+        broad.query(widened(box), mask, cb);
         if (!all && raw.size() > 1) {
             RawHit h = *std::min_element(raw.begin(), raw.end(), rawLess);
             raw.clear();
@@ -651,7 +610,6 @@ void PhysicsWorld2D::setPose(ColliderId id, const Pose2D& pose) {
     Record& r = w.rec(id);
     if (r.pose == pose) return;
     bool rebake = !(r.pose.scale == pose.scale) || !finite(r.pose) || !finite(pose);
-    Vector2 moved = pose.position - r.pose.position;
     r.pose = pose;
     w.setXf(r);
     if (rebake) {
@@ -660,13 +618,10 @@ void PhysicsWorld2D::setPose(ColliderId id, const Pose2D& pose) {
     }
     w.computeAabbs(r);
     if (!r.inTree) return;
-    float m = moved.magnitude();
-    if (!(m <= kMaxPredictedDisplacement)) moved = m > 0 ? moved * (kMaxPredictedDisplacement / m) : Vector2{};
-    b2DynamicTree& tree = w.trees[r.treeLayer];
     if (r.perPiece) {
-        for (auto& p : r.pieces) tree.MoveProxy(p.proxy, p.aabb, toB2(moved));
+        for (auto& p : r.pieces) w.broad.move(p.proxy, toAabb(p.aabb));
     } else {
-        tree.MoveProxy(r.proxy, r.aabb, toB2(moved));
+        w.broad.move(r.proxy, toAabb(r.aabb));
     }
 }
 
@@ -677,9 +632,11 @@ void PhysicsWorld2D::setLayer(ColliderId id, int layer) {
     if (layer == r.layer) return;
     r.layer = layer;
     r.layerBit = 1u << r.layer;
-    if (r.inTree) {
-        impl_->removeFromTree(r);
-        impl_->updateMembership(id);
+    if (!r.inTree) return;
+    if (r.perPiece) {
+        for (auto& p : r.pieces) impl_->broad.setBits(p.proxy, r.layerBit);
+    } else {
+        impl_->broad.setBits(r.proxy, r.layerBit);
     }
 }
 

@@ -7,7 +7,7 @@
 
 namespace bw {
 
-// The collision world of one App: collider outlines in a broad-phase tree, and the queries the game asks.
+// The collision world of one App: collider outlines in a broad phase of grid cells, and the queries the game asks.
 // Knows nothing of objects or components: the owner pointers are only handed back in hits.
 //
 // Queries take a 32-bit layer mask (bit n = layer n). A collider is found only when it is enabled, its

@@ -1,0 +1,125 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "platform/engine/Math.hpp"
+
+namespace bw {
+
+// Axis-aligned box; touching boxes overlap.
+struct Aabb2D {
+    Vector2 lo{}, hi{};
+    bool overlaps(const Aabb2D& o) const { return lo.x <= o.hi.x && o.lo.x <= hi.x && lo.y <= o.hi.y && o.lo.y <= hi.y; }
+};
+
+// The broad phase of a PhysicsWorld2D: boxes carrying layer bits, in one hashed grid of square cells for all
+// layers. A box is listed in every cell it touches; one that would touch too many (an arena-wide zone) is
+// listed apart and met by every query. Queries visit the cells of the query box, so a short ray opens one or
+// two cells instead of walking a tree per layer; a query box covering many cells looks at every box instead.
+// Nothing allocates once the pools have grown to the largest number of boxes and cell entries seen.
+class BroadPhase2D {
+public:
+    using ProxyId = int32_t;
+
+    BroadPhase2D();
+
+    ProxyId create(const Aabb2D& box, uint32_t bits, uint64_t data);
+    void destroy(ProxyId id);
+    // Cheap while the box stays within the same cells.
+    void move(ProxyId id, const Aabb2D& box);
+    void setBits(ProxyId id, uint32_t bits);
+    uint64_t data(ProxyId id) const { return proxies_[static_cast<size_t>(id)].data; }
+    const Aabb2D& box(ProxyId id) const { return proxies_[static_cast<size_t>(id)].box; }
+    size_t count() const { return live_; }
+
+    // Calls visit(data) once for every box with a bit in `mask` that overlaps `query`.
+    template <class F>
+    void query(const Aabb2D& query, uint32_t mask, F&& visit);
+
+private:
+    static constexpr float kCellSize = 2.0f;  // a power of two: cell coordinates are exact
+    static constexpr int kBucketBits = 10;
+    static constexpr int64_t kMaxCellsPerBox = 64;
+    static constexpr int64_t kMaxCellsPerQuery = 48;
+
+    struct Cells {
+        int32_t x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+        int64_t count() const { return (int64_t{x1} - x0 + 1) * (int64_t{y1} - y0 + 1); }
+        bool operator==(const Cells&) const = default;
+    };
+    struct Proxy {
+        Aabb2D box;
+        uint32_t bits = 0;
+        uint32_t stamp = 0;
+        uint64_t data = 0;
+        Cells cells;        // listed in these cells, unless wide
+        int32_t wideSlot = -1;  // index in wide_ when listed apart
+        int32_t nextFree = -1;
+        bool live = false;
+    };
+    struct Entry {
+        uint32_t bits;
+        ProxyId proxy;
+        int32_t next;
+    };
+
+    static int32_t cellOf(float v) {
+        float c = std::floor(v * (1.0f / kCellSize));
+        // NaN and far-off coordinates land on the outermost cells, which keeps the order of the coordinates.
+        if (!(c > -1e9f)) return -1000000000;
+        return c < 1e9f ? static_cast<int32_t>(c) : 1000000000;
+    }
+    static Cells cellsOf(const Aabb2D& b) { return {cellOf(b.lo.x), cellOf(b.lo.y), cellOf(b.hi.x), cellOf(b.hi.y)}; }
+    static uint32_t bucketOf(int32_t cx, int32_t cy) {
+        uint32_t h = static_cast<uint32_t>(cx) * 0x9E3779B1u + static_cast<uint32_t>(cy) * 0x85EBCA77u;
+        return (h ^ (h >> 16)) & ((1u << kBucketBits) - 1);
+    }
+    static bool valid(const Aabb2D& b) { return b.lo.x <= b.hi.x && b.lo.y <= b.hi.y; }
+    static bool listedApart(const Aabb2D& b, const Cells& c) { return c.count() > kMaxCellsPerBox || !valid(b); }
+    uint32_t nextStamp();
+    void list(ProxyId id);
+    void unlist(ProxyId id);
+
+    template <class F>
+    void visitIfMeets(Proxy& p, const Aabb2D& query, uint32_t st, F& visit) {
+        if (p.stamp == st) return;
+        p.stamp = st;
+        if (p.box.overlaps(query)) visit(p.data);
+    }
+
+    std::vector<Proxy> proxies_;
+    ProxyId freeProxy_ = -1;
+    size_t live_ = 0;
+    std::vector<int32_t> heads_;  // first entry of each bucket
+    std::vector<Entry> entries_;
+    int32_t freeEntry_ = -1;
+    std::vector<ProxyId> wide_;
+    uint32_t stamp_ = 0;
+};
+
+template <class F>
+void BroadPhase2D::query(const Aabb2D& q, uint32_t mask, F&& visit) {
+    uint32_t st = nextStamp();
+    Cells c = cellsOf(q);
+    if (c.count() > kMaxCellsPerQuery || !valid(q)) {
+        for (Proxy& p : proxies_)
+            if (p.live && (p.bits & mask)) visitIfMeets(p, q, st, visit);
+        return;
+    }
+    for (ProxyId id : wide_) {
+        Proxy& p = proxies_[static_cast<size_t>(id)];
+        if (p.bits & mask) visitIfMeets(p, q, st, visit);
+    }
+    for (int32_t cy = c.y0; cy <= c.y1; ++cy) {
+        for (int32_t cx = c.x0; cx <= c.x1; ++cx) {
+            for (int32_t e = heads_[bucketOf(cx, cy)]; e >= 0;) {
+                const Entry& en = entries_[static_cast<size_t>(e)];
+                e = en.next;
+                if (en.bits & mask) visitIfMeets(proxies_[static_cast<size_t>(en.proxy)], q, st, visit);
+            }
+        }
+    }
+}
+
+}  // namespace bw
