@@ -65,10 +65,12 @@ private:
     };
 
     static int32_t cellOf(float v) {
-        float c = std::floor(v * (1.0f / kCellSize));
         // NaN and far-off coordinates land on the outermost cells, which keeps the order of the coordinates.
-        if (!(c > -1e9f)) return -1000000000;
-        return c < 1e9f ? static_cast<int32_t>(c) : 1000000000;
+        float c = v * (1.0f / kCellSize);
+        c = c > -1e9f ? c : -1e9f;
+        c = c < 1e9f ? c : 1e9f;
+        int32_t i = static_cast<int32_t>(c);  // toward zero; floor below
+        return i - (static_cast<float>(i) > c ? 1 : 0);
     }
     static Cells cellsOf(const Aabb2D& b) { return {cellOf(b.lo.x), cellOf(b.lo.y), cellOf(b.hi.x), cellOf(b.hi.y)}; }
     static uint32_t bucketOf(int32_t cx, int32_t cy) {
