@@ -38,7 +38,8 @@ public:
     void query(const Aabb2D& query, uint32_t mask, F&& visit);
 
 private:
-    static constexpr float kCellSize = 2.0f;  // a power of two: cell coordinates are exact
+    static constexpr float kCellSize = 2.0f;
+    static constexpr double kCellShift = 1073741824.0;
     static constexpr int kBucketBits = 10;
     static constexpr int64_t kMaxCellsPerBox = 64;
     static constexpr int64_t kMaxCellsPerQuery = 48;
@@ -64,13 +65,14 @@ private:
         int32_t next;
     };
 
+    // The cell of a coordinate. It need only keep the order of the coordinates (so that a box and a query that
+    // overlap share a cell): NaN and far-off values land on the outermost cells, and shifting into positive
+    // numbers lets the conversion truncate instead of calling floor.
     static int32_t cellOf(float v) {
-        // NaN and far-off coordinates land on the outermost cells, which keeps the order of the coordinates.
-        float c = v * (1.0f / kCellSize);
-        c = c > -1e9f ? c : -1e9f;
-        c = c < 1e9f ? c : 1e9f;
-        int32_t i = static_cast<int32_t>(c);  // toward zero; floor below
-        return i - (static_cast<float>(i) > c ? 1 : 0);
+        double c = static_cast<double>(v) * (1.0 / kCellSize);
+        c = c > -1e9 ? c : -1e9;
+        c = c < 1e9 ? c : 1e9;
+        return static_cast<int32_t>(c + kCellShift) - static_cast<int32_t>(kCellShift);
     }
     static Cells cellsOf(const Aabb2D& b) { return {cellOf(b.lo.x), cellOf(b.lo.y), cellOf(b.hi.x), cellOf(b.hi.y)}; }
     static uint32_t bucketOf(int32_t cx, int32_t cy) {

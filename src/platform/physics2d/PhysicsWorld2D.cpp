@@ -1,6 +1,7 @@
 #include "platform/physics2d/PhysicsWorld2D.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -95,6 +96,7 @@ struct Record {
     ColliderShape2D shape;                      // paths cleared: they live in `convex`
     std::vector<std::vector<Vector2>> convex;   // polygon pieces in object space, offset applied
     Pose2D pose;
+    bool poseFinite = true;
     b2Transform xf;
     std::vector<Piece> pieces;
     // Polygons put each piece in the broad phase (an arena outline can be large); the small kinds go in whole.
@@ -187,7 +189,7 @@ struct PhysicsWorld2D::Impl {
     // Rebuilds the pieces from the outline and the pose's scale.
     void bake(Record& r) {
         r.pieces.clear();
-        if (!finite(r.pose)) return;
+        if (!r.poseFinite) return;
         const Vector2 s = r.pose.scale;
         const ColliderShape2D& sh = r.shape;
         const Vector2 center{sh.offset.x * s.x, sh.offset.y * s.y};
@@ -279,7 +281,7 @@ struct PhysicsWorld2D::Impl {
 
     void updateMembership(ColliderId id) {
         Record& r = rec(id);
-        bool want = r.enabled && r.active && !r.pieces.empty() && finite(r.pose);
+        bool want = r.enabled && r.active && !r.pieces.empty() && r.poseFinite;
         if (want == r.inTree) return;
         if (!want) {
             removeFromTree(r);
@@ -302,8 +304,10 @@ struct PhysicsWorld2D::Impl {
         updateMembership(id);
     }
 
-    void setXf(Record& r) {
-        if (finite(r.pose)) r.xf.Set(toB2(r.pose.position), r.pose.rotation * (b2_pi / 180.0f));
+    void setPose(Record& r, const Pose2D& pose) {
+        r.pose = pose;
+        r.poseFinite = finite(pose);
+        if (r.poseFinite) r.xf.Set(toB2(r.pose.position), r.pose.rotation * (b2_pi / 180.0f));
         else r.xf.SetIdentity();
     }
 
@@ -572,8 +576,7 @@ ColliderId PhysicsWorld2D::create(const ColliderShape2D& shape, const Pose2D& po
     r.object = object;
     r.layer = std::clamp(layer, 0, 31);
     r.layerBit = 1u << r.layer;
-    r.pose = pose;
-    w.setXf(r);
+    w.setPose(r, pose);
     int rejected = w.assignShape(r, shape);
     if (rejectedPaths) *rejectedPaths = rejected;
     ++w.live;
@@ -609,12 +612,18 @@ void PhysicsWorld2D::setPose(ColliderId id, const Pose2D& pose) {
     Impl& w = *impl_;
     Record& r = w.rec(id);
     if (r.pose == pose) return;
-    bool rebake = !(r.pose.scale == pose.scale) || !finite(r.pose) || !finite(pose);
-    r.pose = pose;
-    w.setXf(r);
-    if (rebake) {
-        w.rebuild(id);
-        return;
+    // Moved only, the common case: the turn of the transform stays (compared bit for bit: -0 turns it as well).
+    if (r.poseFinite && std::bit_cast<uint32_t>(pose.rotation) == std::bit_cast<uint32_t>(r.pose.rotation) &&
+        pose.scale == r.pose.scale && finite(pose.position)) {
+        r.pose = pose;
+        r.xf.p = toB2(pose.position);
+    } else {
+        bool rebake = !(r.pose.scale == pose.scale) || !r.poseFinite || !finite(pose);
+        w.setPose(r, pose);
+        if (rebake) {
+            w.rebuild(id);
+            return;
+        }
     }
     w.computeAabbs(r);
     if (!r.inTree) return;
