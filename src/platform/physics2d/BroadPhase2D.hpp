@@ -3,6 +3,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/engine/Math.hpp"
 
 namespace bw {
@@ -12,6 +16,7 @@ struct Aabb2D {
     Vector2 lo{}, hi{};
     bool overlaps(const Aabb2D& o) const { return lo.x <= o.hi.x && o.lo.x <= hi.x && lo.y <= o.hi.y && o.lo.y <= hi.y; }
 };
+static_assert(sizeof(Aabb2D) == 4 * sizeof(float), "read as four floats in a row");
 
 // The broad phase of a PhysicsWorld2D: boxes carrying layer bits, in one hashed grid of square cells for all
 // layers. A box is listed in every cell it touches; one that would touch too many (an arena-wide zone) is
@@ -39,7 +44,6 @@ public:
 
 private:
     static constexpr float kCellSize = 2.0f;
-    static constexpr double kCellShift = 1073741824.0;
     static constexpr int kBucketBits = 10;
     static constexpr int64_t kMaxCellsPerBox = 64;
     static constexpr int64_t kMaxCellsPerQuery = 48;
@@ -49,6 +53,7 @@ private:
         int64_t count() const { return (int64_t{x1} - x0 + 1) * (int64_t{y1} - y0 + 1); }
         bool operator==(const Cells&) const = default;
     };
+    static_assert(sizeof(Cells) == 4 * sizeof(int32_t), "written as four integers in a row");
     struct Proxy {
         Aabb2D box;
         uint32_t bits = 0;
@@ -65,16 +70,30 @@ private:
         int32_t next;
     };
 
-    // The cell of a coordinate. It need only keep the order of the coordinates (so that a box and a query that
-    // overlap share a cell): NaN and far-off values land on the outermost cells, and shifting into positive
-    // numbers lets the conversion truncate instead of calling floor.
-    static int32_t cellOf(float v) {
-        double c = static_cast<double>(v) * (1.0 / kCellSize);
-        c = c > -1e9 ? c : -1e9;
-        c = c < 1e9 ? c : 1e9;
-        return static_cast<int32_t>(c + kCellShift) - static_cast<int32_t>(kCellShift);
+    // The cells a box touches. They need only keep the order of the coordinates (so that a box and a query that
+    // overlap share a cell): NaN and far-off values land on the outermost cells.
+    static Cells cellsOf(const Aabb2D& b) {
+#if defined(__SSE2__)
+        // The four coordinates at once: scale, clamp (NaN takes the lower bound), truncate, and step down where
+        // truncating went up (below zero).
+        __m128 v = _mm_mul_ps(_mm_loadu_ps(&b.lo.x), _mm_set1_ps(1.0f / kCellSize));
+        v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-1e9f)), _mm_set1_ps(1e9f));
+        __m128i t = _mm_cvttps_epi32(v);
+        t = _mm_add_epi32(t, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(t), v)));
+        Cells c;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&c), t);
+        return c;
+#else
+        auto cell = [](float v) {
+            float c = v * (1.0f / kCellSize);
+            c = c > -1e9f ? c : -1e9f;
+            c = c < 1e9f ? c : 1e9f;
+            auto i = static_cast<int32_t>(c);
+            return static_cast<float>(i) > c ? i - 1 : i;
+        };
+        return {cell(b.lo.x), cell(b.lo.y), cell(b.hi.x), cell(b.hi.y)};
+#endif
     }
-    static Cells cellsOf(const Aabb2D& b) { return {cellOf(b.lo.x), cellOf(b.lo.y), cellOf(b.hi.x), cellOf(b.hi.y)}; }
     static uint32_t bucketOf(int32_t cx, int32_t cy) {
         uint32_t h = static_cast<uint32_t>(cx) * 0x9E3779B1u + static_cast<uint32_t>(cy) * 0x85EBCA77u;
         return (h ^ (h >> 16)) & ((1u << kBucketBits) - 1);
