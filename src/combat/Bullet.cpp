@@ -24,6 +24,7 @@
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Log.hpp"
+#include "platform/engine/ObjectPool.hpp"
 #include "platform/engine/SceneManager.hpp"
 #include "platform/engine/Time.hpp"
 #include "platform/engine/Tweens.hpp"
@@ -60,10 +61,12 @@ int16_t truncated(int16_t v, float factor) { return static_cast<int16_t>(static_
 
 }  // namespace
 
-// The started bullets of one device, in the order they started, and the frame they were last flown in.
+// The started bullets of one device, in the order they started, and the frame they were last flown in; and the
+// sparks of their hits, reused.
 struct Bullet::Flight {
     std::vector<Bullet*> live;
     int64_t flownFrame = -1;
+    ObjectPool sparks{"Pooled Spark"};
 };
 
 Bullet::Masks Bullet::masksFor(bool pveMode, bool mobShooter, bool singleplay) {
@@ -330,9 +333,10 @@ void Bullet::tutorialShot(const Impact& im) const {
 }
 
 void Bullet::criticalZone(float length) {
+    if (isCritical) return;  // a zone adds nothing to a critical shot
     Vector3 p = moved_ ? position_ : transform().position();
     RaycastHit2D zone = Physics2D::Raycast({p.x, p.y}, {-direction.x, -direction.y}, length, kCriticalZones);
-    if (zone && !isCritical) {
+    if (zone) {
         isCritical = true;
         damage = Hits::critical(damage);
     }
@@ -342,11 +346,12 @@ void Bullet::spark(Vector2 point) {
     GameData* gd = GameData::inst();
     if (!gd || !gd->sparkPref) return;
     MatchState* gm = MatchState::inst();
-    GameObject* s = app().scenes().Instantiate(gd->sparkPref, {point.x, point.y, 0}, transform().rotationZ(),
-                                               gm ? gm->tempGroup : nullptr);
+    ObjectPool& pool = flight_->sparks;
+    GameObject* s = pool.take(app(), gd->sparkPref, {point.x, point.y, 0}, transform().rotationZ(),
+                              gm ? gm->tempGroup : nullptr);
     if (!s) return;
     if (auto* a = s->GetComponent<Animator>()) a->PlayFromStart("Spark" + std::to_string(bulletType), 0);
-    Destroy(s, kSparkLife);
+    pool.giveBack(s, kSparkLife);
 }
 
 void Bullet::shieldImpact(GameObject& shield) {

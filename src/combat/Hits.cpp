@@ -6,6 +6,7 @@
 #include "core/GameEnums.hpp"
 #include "core/NetMessages.hpp"
 #include "core/RoomMode.hpp"
+#include "platform/anim/Animator.hpp"
 #include "platform/anim/ParticleSystem.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
@@ -13,6 +14,7 @@
 #include "platform/ui/Text.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/Math.hpp"
+#include "platform/engine/ObjectPool.hpp"
 #include "platform/net/NetClient.hpp"
 #include "platform/net/NetView.hpp"
 #include "progression/RemoteConfig.hpp"
@@ -22,6 +24,18 @@ namespace bw::Hits {
 namespace {
 constexpr std::string_view kHitCall = Calls::Hit;
 constexpr float kPopupSeconds = 2;
+
+// The numbers of one device, reused: a few hits a second each make one.
+struct Popups {
+    ObjectPool damage{"Pooled DamageCount"};
+    ObjectPool money{"Pooled MoneyCount"};
+    Color damageColor{};  // a new number's, which a reused one gets back
+};
+
+// A number's clip (rising, fading) runs from when it is shown: the drawer reads its age from the clip's start.
+void startClip(GameObject& popup) {
+    if (Animator* a = popup.GetComponent<Animator>()) a->PlayFromStart(a->currentState(0));
+}
 
 }  // namespace
 
@@ -70,26 +84,33 @@ KillReward KillReward::of(int victimMoney, int carriedWeaponsPrice) {
 void damagePopup(App& app, Vector3 at, int16_t damage, float greenLoss) {
     MatchState* gm = MatchState::inst();
     if (!gm || !gm->damageCount) return;
-    GameObject* n = app.scenes().Instantiate(gm->damageCount, at, 0, gm->tempGroup);
+    Popups& popups = app.state<Popups>();
+    bool made = false;
+    GameObject* n = popups.damage.take(app, gm->damageCount, at, 0, gm->tempGroup, &made);
     if (!n) return;
     if (Text* t = n->GetComponentInChildren<Text>(true)) {
+        if (made) popups.damageColor = t->color;
+        else t->color = popups.damageColor;
         t->text = std::to_string(damage);
         t->color.g -= greenLoss;
     }
-    Destroy(n, kPopupSeconds);
+    startClip(*n);
+    popups.damage.giveBack(n, kPopupSeconds);
 }
 
 void moneyPopup(App& app, Vector3 at, int burst) {
     MatchState* gm = MatchState::inst();
     if (!gm || !gm->moneyCount) return;
-    GameObject* n = app.scenes().Instantiate(gm->moneyCount, at, 0, gm->tempGroup);
+    Popups& popups = app.state<Popups>();
+    GameObject* n = popups.money.take(app, gm->moneyCount, at, 0, gm->tempGroup);
     if (!n) return;
+    startClip(*n);
     // The stand-in emitter has no bursts; its rate carries the count of coins.
     if (ParticleSystem* ps = n->GetComponentInChildren<ParticleSystem>(true)) {
         ps->emission.rateOverTime = static_cast<float>(burst);
         ps->Play();
     }
-    Destroy(n, kPopupSeconds);
+    popups.money.giveBack(n, kPopupSeconds);
 }
 
 void payKiller(App& app, Entity* enemy, PlayerData* player, const KillReward& reward, int victimMoney) {

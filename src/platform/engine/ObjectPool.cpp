@@ -1,0 +1,100 @@
+#include "platform/engine/ObjectPool.hpp"
+
+#include "platform/engine/App.hpp"
+#include "platform/engine/SceneManager.hpp"
+
+namespace bw {
+
+bool ObjectPool::serves(const Prefab& prefab, GameObject* parent) const {
+    GameObject* holder = holder_.get();
+    return holder && holder->parent() == parent && spec_ == prefab.spec.get();
+}
+
+void ObjectPool::reset(App& app, const Prefab& prefab, GameObject* parent) {
+    // A new parent (the next arena's) or another prefab: what was kept belongs to the old one.
+    if (GameObject* old = holder_.get()) Destroy(old);
+    const double now = app.time().time;
+    for (Out& o : out_)
+        if (GameObject* g = o.obj.get()) Destroy(g, static_cast<float>(o.at - now));
+    out_.clear();
+    stock_.clear();
+    head_ = 0;
+    app_ = &app;
+    spec_ = prefab.spec.get();
+    parent_ = parent;
+    GameObject* holder = app.scenes().createObject(holderName_, parent);
+    holder->SetActive(false);
+    holder_ = holder;
+    if (!hook_) hook_ = app.addHook(FramePhase::NetworkFlush, [this] { putAwayDue(); });
+}
+
+GameObject* ObjectPool::take(App& app, const Prefab& prefab, Vector3 position, float rotationZ, GameObject* parent,
+                             bool* made) {
+    if (made) *made = true;
+    if (!parent || !prefab) return app.scenes().Instantiate(prefab, position, rotationZ, parent);
+    if (!serves(prefab, parent)) reset(app, prefab, parent);
+    const int64_t frame = app.time().frameCount;
+    while (head_ < stock_.size()) {
+        const Stocked& s = stock_[head_];
+        GameObject* g = s.obj.get();
+        if (g && s.frame + 1 >= frame) break;  // the oldest is still too fresh
+        ++head_;
+        if (!g) continue;
+        if (head_ == stock_.size()) {
+            stock_.clear();
+            head_ = 0;
+        }
+        g->SetParent(parent, false);
+        g->transform().setPosition(position);
+        g->transform().setRotationZ(rotationZ);
+        g->SetActive(true);
+        if (made) *made = false;
+        return g;
+    }
+    if (head_ > 32 && head_ * 2 > stock_.size()) {
+        stock_.erase(stock_.begin(), stock_.begin() + static_cast<long>(head_));
+        head_ = 0;
+    }
+    return app.scenes().Instantiate(prefab, position, rotationZ, parent);
+}
+
+void ObjectPool::giveBack(GameObject* obj, float delay) {
+    if (!obj || !obj->alive()) return;
+    if (!holder_ || obj->parent() != parent_) {
+        Destroy(obj, delay);
+        return;
+    }
+    out_.push_back({Ref<GameObject>(obj), app_->time().time + (delay > 0 ? delay : 0)});
+}
+
+void ObjectPool::putAwayDue() {
+    // At the end of the frame, where the engine frees what Destroy was given.
+    if (out_.empty()) return;
+    const double now = app_->time().time;
+    size_t kept = 0;
+    for (size_t i = 0; i < out_.size(); ++i) {
+        GameObject* g = out_[i].obj.get();
+        if (!g) continue;
+        if (now >= out_[i].at) {
+            putAway(g);
+            continue;
+        }
+        if (kept != i) out_[kept] = std::move(out_[i]);
+        ++kept;
+    }
+    out_.erase(out_.begin() + static_cast<long>(kept), out_.end());
+}
+
+void ObjectPool::putAway(GameObject* obj) {
+    GameObject* holder = holder_.get();
+    if (holder && obj->parent() == holder) return;  // given back twice
+    if (!holder || obj->parent() != parent_) {
+        Destroy(obj);
+        return;
+    }
+    obj->SetActive(false);
+    obj->SetParent(holder, false);
+    stock_.push_back({Ref<GameObject>(obj), app_->time().frameCount});
+}
+
+}  // namespace bw

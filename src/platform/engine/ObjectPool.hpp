@@ -1,0 +1,63 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/engine/GameObject.hpp"
+#include "platform/engine/Math.hpp"
+#include "platform/engine/Object.hpp"
+#include "platform/engine/Prefab.hpp"
+
+namespace bw {
+
+class App;
+
+// Instances of one prefab kept for reuse, for objects made and thrown away many times a second (shots, sparks,
+// floating numbers): one given back is put away, inactive, in a holder object under the parent it was made for,
+// and handed out again in place of a new one. The pool restores only what every object has (parent, place,
+// activity); the user puts back whatever it changed on the components. An object is handed out again only after
+// a whole frame put away, so that a drawer keeping state per object (particles) has seen it gone.
+// Objects made without a parent are not pooled: they are made and destroyed as usual.
+class ObjectPool {
+public:
+    explicit ObjectPool(std::string holderName) : holderName_(std::move(holderName)) {}
+    ObjectPool(const ObjectPool&) = delete;
+    ObjectPool& operator=(const ObjectPool&) = delete;
+
+    // An active instance at `position` (world) under `parent`: one put away, else a new one (`made` tells which).
+    // Null when the prefab cannot be made.
+    GameObject* take(App& app, const Prefab& prefab, Vector3 position, float rotationZ, GameObject* parent,
+                     bool* made = nullptr);
+    // Puts `obj` (an instance of the prefab served, made here or not) away `delay` seconds of game time from now, or
+    // at the end of this frame, when Destroy would have freed it; one destroyed meanwhile is gone for good. Once per
+    // take: the object is the pool's again from then on.
+    void giveBack(GameObject* obj, float delay = 0);
+
+    size_t stocked() const { return stock_.size() - head_; }
+
+private:
+    struct Stocked {
+        Ref<GameObject> obj;
+        int64_t frame;  // the frame it was put away in
+    };
+    struct Out {
+        Ref<GameObject> obj;
+        double at;
+    };
+    bool serves(const Prefab& prefab, GameObject* parent) const;
+    void reset(App& app, const Prefab& prefab, GameObject* parent);
+    void putAwayDue();
+    void putAway(GameObject* obj);
+
+    std::string holderName_;
+    App* app_ = nullptr;
+    const void* spec_ = nullptr;  // the prefab served
+    GameObject* parent_ = nullptr;
+    Ref<GameObject> holder_;
+    std::vector<Stocked> stock_;  // put away, oldest first from head_
+    size_t head_ = 0;
+    std::vector<Out> out_;
+    int hook_ = 0;
+};
+
+}  // namespace bw
