@@ -1,5 +1,7 @@
 #include "platform/engine/ObjectPool.hpp"
 
+#include <algorithm>
+
 #include "platform/engine/App.hpp"
 #include "platform/engine/SceneManager.hpp"
 
@@ -14,9 +16,10 @@ void ObjectPool::reset(App& app, const Prefab& prefab, GameObject* parent) {
     // A new parent (the next arena's) or another prefab: what was kept belongs to the old one.
     if (GameObject* old = holder_.get()) Destroy(old);
     const double now = app.time().time;
-    for (Out& o : out_)
-        if (GameObject* g = o.obj.get()) Destroy(g, static_cast<float>(o.at - now));
+    for (size_t i = outHead_; i < out_.size(); ++i)
+        if (GameObject* g = out_[i].obj.get()) Destroy(g, static_cast<float>(out_[i].at - now));
     out_.clear();
+    outHead_ = 0;
     stock_.clear();
     head_ = 0;
     app_ = &app;
@@ -64,25 +67,32 @@ void ObjectPool::giveBack(GameObject* obj, float delay) {
         Destroy(obj, delay);
         return;
     }
-    out_.push_back({Ref<GameObject>(obj), app_->time().time + (delay > 0 ? delay : 0)});
+    // Kept in the order they are due: with one delay per pool, that is the order they come back in.
+    Out out{Ref<GameObject>(obj), app_->time().time + (delay > 0 ? delay : 0)};
+    if (out_.size() == outHead_ || out_.back().at <= out.at) {
+        out_.push_back(std::move(out));
+        return;
+    }
+    auto at = std::upper_bound(out_.begin() + static_cast<long>(outHead_), out_.end(), out.at,
+                               [](double t, const Out& o) { return t < o.at; });
+    out_.insert(at, std::move(out));
 }
 
 void ObjectPool::putAwayDue() {
     // At the end of the frame, where the engine frees what Destroy was given.
-    if (out_.empty()) return;
+    if (out_.size() == outHead_) return;
     const double now = app_->time().time;
-    size_t kept = 0;
-    for (size_t i = 0; i < out_.size(); ++i) {
-        GameObject* g = out_[i].obj.get();
-        if (!g) continue;
-        if (now >= out_[i].at) {
-            putAway(g);
-            continue;
-        }
-        if (kept != i) out_[kept] = std::move(out_[i]);
-        ++kept;
+    for (; outHead_ < out_.size() && now >= out_[outHead_].at; ++outHead_) {
+        Ref<GameObject> due = std::move(out_[outHead_].obj);  // out_ may grow while it is put away
+        if (GameObject* g = due.get()) putAway(g);
     }
-    out_.erase(out_.begin() + static_cast<long>(kept), out_.end());
+    if (outHead_ == out_.size()) {
+        out_.clear();
+        outHead_ = 0;
+    } else if (outHead_ > 32 && outHead_ * 2 > out_.size()) {
+        out_.erase(out_.begin(), out_.begin() + static_cast<long>(outHead_));
+        outHead_ = 0;
+    }
 }
 
 void ObjectPool::putAway(GameObject* obj) {

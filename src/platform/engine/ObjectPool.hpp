@@ -56,7 +56,8 @@ private:
     Ref<GameObject> holder_;
     std::vector<Stocked> stock_;  // put away, oldest first from head_
     size_t head_ = 0;
-    std::vector<Out> out_;
+    std::vector<Out> out_;  // handed out and given back, by when they are due from outHead_
+    size_t outHead_ = 0;
     int hook_ = 0;
 };
 
