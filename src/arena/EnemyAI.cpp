@@ -168,13 +168,21 @@ void EnemyAI::showShield(bool shown) {
     if (GameObject* s = shield.get()) s->SetActive(shown);
 }
 
-void EnemyAI::playBody(const char* state, int layer) {
+void EnemyAI::playBody(Body state, int layer) {
     Animator* a = animator.get();
     if (!a) return;
-    stateName_.assign(state);
-    stateName_ += std::to_string(verMob);
-    stateName_ += isFriendKey;
-    a->Play(stateName_, layer);
+    // The composed names are kept: the body plays one every frame, and they change only with kind and side.
+    if (bodyNamesKind_ != verMob || bodyNamesFriendKey_ != isFriendKey) {
+        static constexpr std::array<std::string_view, kBodyStates> kStates = {"Idle", "Walk", "WalkBackward", "BotDie"};
+        bodyNamesKind_ = verMob;
+        bodyNamesFriendKey_ = isFriendKey;
+        for (size_t i = 0; i < kBodyStates; ++i) {
+            bodyNames_[i].assign(kStates[i]);
+            bodyNames_[i] += std::to_string(verMob);
+            bodyNames_[i] += isFriendKey;
+        }
+    }
+    a->Play(bodyNames_[static_cast<size_t>(state)], layer);
 }
 
 bool EnemyAI::ray(Vector2 from, Vector2 dir, float length, uint32_t mask) const {
@@ -219,7 +227,7 @@ void EnemyAI::Flip(bool newFacingRight, bool forceFlip) {
         Flip_RPC(newFacingRight);
         return;
     }
-    NetClient::of(app()).RemoveStoredCalls(*pView, Calls::Flip_RPC);
+    net_->RemoveStoredCalls(*pView, Calls::Flip_RPC);
     pView->RPC(Calls::Flip_RPC, RpcTarget::AllStored, newFacingRight);
 }
 
@@ -311,7 +319,7 @@ void EnemyAI::Spawn(uint8_t kind, float spawnX, float spawnY, uint8_t team) {
     if (Animator* a = animator.get()) a->Play("Spawn", 1);
     if (GameObject* p = animatorPortal.get())
         if (auto* a = p->GetComponent<Animator>()) a->PlayFromStart("Spawn portal", 0);
-    playBody("Idle");
+    playBody(Body::Idle);
     if (Animator* a = animator.get())
         if (auto* sr = a->gameObject().GetComponent<SpriteRenderer>()) sr->sprite = kindSprite + std::to_string(kind);
     if (GameObject* w = weapons.get()) w->SetActive(true);
@@ -491,7 +499,7 @@ Routine EnemyAI::CommitCur(float seconds) {
 
 void EnemyAI::Move(float dt) {
     const float f = static_cast<float>(facingRightInt);
-    if (!isTarget && !CheckPath() && verMob != kSniper) {
+    if (!isTarget && verMob != kSniper && !CheckPath()) {
         Flip();
         pickVertical();
         commitVertical();
@@ -500,15 +508,14 @@ void EnemyAI::Move(float dt) {
     Vector3 p = transform().position();
     const float width = coll ? coll->size().x : 0.3f;
     const uint32_t wall = static_cast<uint32_t>(layerMaskOnWall);
-    bool a = ray({p.x, p.y}, {f, 0}, width, wall);
-    bool b = ray({p.x, p.y + 0.3f}, {f, 0}, width, wall);
+    const bool wallAhead = ray({p.x, p.y}, {f, 0}, width, wall) || ray({p.x, p.y + 0.3f}, {f, 0}, width, wall);
     MatchState* gm = MatchState::inst();
     if (gm && gm->mapId == -1 && ray({p.x, p.y}, {f, 0}, width, kTutorialBarrier)) {
         RemoveTarget();
         Flip();
         return;
     }
-    if (a || b) {
+    if (wallAhead) {
         x = 0;
         if (!isMovingInCurVector) {
             bool c = ray({p.x, p.y + 0.15f}, {f, 0.7f}, 0.94f, wall);
@@ -526,14 +533,14 @@ void EnemyAI::Move(float dt) {
     if (stop_ || forceStop) {
         if (verMob <= 4) return;
         if (!isTarget) {
-            playBody("Idle");
+            playBody(Body::Idle);
         } else if (curDist < kBackAwayDistance) {
             const float back = static_cast<float>(facingLeftInt);
             float free = ray({p.x, p.y}, {back, 0}, 0.65f, wall) ? 0.0f : 1.0f;
             transform().setPosition({p.x + free * dt * multipleSpeedBuff * multipleSpeed * speed * back, p.y, p.z});
-            playBody("WalkBackward");
+            playBody(Body::WalkBackward);
         } else if (isBoss) {
-            playBody("Idle");
+            playBody(Body::Idle);
         } else if (Animator* an = animator.get()) {
             an->Play("idle", 0);
         }
@@ -545,7 +552,7 @@ void EnemyAI::Move(float dt) {
                  (offsetForTargetPos.y < direction.y && direction.y < offsetForTargetPos.y + 0.7f);
     if (!still) ny += speed / 1.5f * dt * (direction.y < offsetForTargetPos.y ? -1.0f : 1.0f);
     transform().setPosition({nx, ny, p.z});
-    playBody("Walk");
+    playBody(Body::Walk);
 }
 
 bool EnemyAI::CheckPath() const {
@@ -766,7 +773,7 @@ void EnemyAI::NetworkView(float dt) {
     Vector2 at{p.x, p.y};
     Vector2 gap = to - at;
     if (std::fabs(d) < kJumpDistance) {
-        const float r = static_cast<float>(NetClient::of(app()).SendRate());
+        const float r = static_cast<float>(net_->SendRate());
         const float m = RemoteConfig::Get(RemoteFloat::NetPosInterpolation_SendRateMultiplier_EnemyAI);
         const float pace = speed > 0 && m * r > 0 ? std::clamp(std::fabs(d) / (speed / (m * r)), 1.0f, 5.0f) : 1.0f;
         const float step = dt * pace * speed * multipleSpeedBuff;
@@ -783,9 +790,9 @@ void EnemyAI::NetworkView(float dt) {
             return;
         }
         bool forward = (d < 0 && !facingRight) || (d >= 0 && facingRight);
-        playBody(forward ? "Walk" : "WalkBackward");
+        playBody(forward ? Body::Walk : Body::WalkBackward);
     } else if (verMob == kSniper) {
-        playBody("Idle");
+        playBody(Body::Idle);
     }
 }
 
@@ -812,7 +819,7 @@ void EnemyAI::Dead() {
     isMovingInCurVector = false;
     SetActiveWeapons(0);
     botGun = 0;
-    playBody("BotDie");
+    playBody(Body::BotDie);
     if (Animator* a = animator.get()) a->Play(isPlayerAI ? "BotDie Tagilla" : "BotDie", 1);
     if (ParticleSystem* e = explosionPS.get()) e->Play();
     if (pView) pView->setEnabled(false);

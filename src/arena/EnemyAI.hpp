@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -183,7 +184,8 @@ private:
     void triggersBeneath();
     void turnGunPivot();
     bool qualifies(const Entity* e) const;
-    void playBody(const char* state, int layer = 0);
+    enum class Body : uint8_t { Idle, Walk, WalkBackward, BotDie };
+    void playBody(Body state, int layer = 0);
     void showShield(bool shown);
     bool ray(Vector2 from, Vector2 dir, float length, uint32_t mask) const;
     Routine SpawnWait();
@@ -206,7 +208,11 @@ private:
     int64_t commitGeneration_ = 0;
     CoroutineHandle spawnWait_, commit_, dead_, reload_;
     bool hasNetworkPosition_ = false;
-    std::string stateName_;  // scratch for composed state names
+    // The body's states for the current kind and side, in the order of Body.
+    static constexpr size_t kBodyStates = 4;
+    std::array<std::string, kBodyStates> bodyNames_;
+    int bodyNamesKind_ = -1;
+    std::string bodyNamesFriendKey_;
     Ref<Animator> shieldAnimator_;
     int isFriendParameter_ = -1;
     bool placedPending_ = false;  // placed in a staged scene and not yet come in

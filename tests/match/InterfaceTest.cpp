@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,29 @@ TEST(MoneyTexts, GroupedInBothCulturesWithNothingForZero) {
     for (size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(rows[i].got, rows[i].want);
+    }
+}
+
+TEST(MoneyTexts, AmountsWrittenWithoutTheFormatterMatchItInEveryLanguage) {
+    // Every count of digits, the edges of int64, zero and negatives, each written twice (the layout is read
+    // on first use), in every language the game offers and in a culture of another grouping (Indian).
+    const std::vector<int64_t> amounts = {0, 1, 7, 10, 99, 100, 999, 1000, 1001, 9999, 10000, 32767, 99999,
+                                          100000, 123456, 1000000, 1234567, 10203040, 987654321, 1000000000,
+                                          12345678901, 999999999999999, 1000000000000000000,
+                                          std::numeric_limits<int64_t>::max(), -1, -1234, -1000000,
+                                          std::numeric_limits<int64_t>::min()};
+    std::vector<std::string> languages(LangSystem::kLanguages.begin(), LangSystem::kLanguages.end());
+    languages.push_back("hi-IN");
+    for (const std::string& language : languages) {
+        const Culture culture = Culture::Get(language);
+        GroupedAmounts written(culture);
+        for (int pass = 0; pass < 2; ++pass)
+            for (int64_t amount : amounts) {
+                SCOPED_TRACE(language + " " + std::to_string(amount));
+                std::string out = "x";
+                written.append(out, amount);
+                EXPECT_EQ(out, "x" + culture.FormatGrouped(amount));
+            }
     }
 }
 
