@@ -52,7 +52,7 @@ bool Collider2D::ensureRegistered() const {
     shapeDirty_ = false;
     poseKnown_ = true;
     syncedVersion_ = transform().version();
-    syncedParent_ = transform().parent();
+    syncedParent_ = gameObject().parent();
     syncedLayer_ = gameObject().layer();
     syncedTrigger_ = false;
     syncedOn_ = true;  // a new record is on; the first sync corrects it
@@ -75,7 +75,7 @@ uint32_t Collider2D::layerBits() const {
 }
 
 Pose2D Collider2D::currentPose() const {
-    const Transform& t = transform();
+    const Transform& t = gameObject().transform();
     Vector3 p = t.position();
     Vector3 s = t.lossyScale();
     return {{p.x, p.y}, t.rotationZ(), {s.x, s.y}};
@@ -91,9 +91,9 @@ void Collider2D::syncGeometry(PhysicsWorld2D& world) const {
                          gameObject().name, rejected);
         shapeDirty_ = false;
     }
-    const Transform& t = transform();
-    uint64_t version = t.version();
-    const void* parent = t.parent();
+    const GameObject& g = gameObject();
+    uint64_t version = g.transform().version();
+    const GameObject* parent = g.parent();
     if (!poseKnown_ || version != syncedVersion_ || parent != syncedParent_) {
         world.setPose(id_, currentPose());
         syncedVersion_ = version;

@@ -73,7 +73,7 @@ private:
     mutable bool syncedTrigger_ = false;
     mutable int syncedLayer_ = -1;
     mutable uint64_t syncedVersion_ = 0;
-    mutable const void* syncedParent_ = nullptr;
+    mutable const GameObject* syncedParent_ = nullptr;
     mutable bool poseKnown_ = false;
     mutable bool changed_ = false;  // listed in the scene's changed colliders
     // The layer the world has it on and its object's layer now.

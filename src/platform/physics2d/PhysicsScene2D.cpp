@@ -33,7 +33,8 @@ void PhysicsScene2D::syncFor(uint32_t layerMask) {
     if (App* app = App::currentOrNull()) {
         int64_t frame = app->time().frameCount;
         if (frame == syncedFrame_) {
-            syncChanged(layerMask);
+            // Between a frame's queries usually nothing moved and nothing waits on these layers.
+            if ((changedLayers_ & layerMask) || (app_ && !app_->placementChanges().empty())) syncChanged(layerMask);
             return;
         }
         syncedFrame_ = frame;
