@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "core/Utils.hpp"
@@ -151,6 +152,46 @@ TEST_F(ColliderComponents, ChangesBetweenQueriesOfOtherLayersReachTheNextQueryOf
     EXPECT_FALSE(ray((1u << 21) | (1u << 10)));
     bot->setEnabled(true);
     EXPECT_EQ(ray((1u << 21) | (1u << 13)).collider, bot);
+}
+
+TEST_F(ColliderComponents, ChangesAfterAFramesLastQueryReachTheNextFramesFirst) {
+    // Each change comes after the last query of a frame, with frames between it and the next query.
+    GameObject* rig = GameObject::Create("Rig");
+    auto* bot = addCollider<CircleCollider2D>("Bot", {2, 0}, 10, "Bot", rig);
+    bot->setRadius(0.5f);
+    struct Case {
+        const char* change;
+        std::function<void()> apply;
+        uint32_t mask;
+        float distance;  // below 0: nothing is hit
+    };
+    const Case cases[] = {
+        {"parent moved", [&] { rig->transform().setPosition({5, 0, 0}); }, 1u << 10, 6.5f},
+        {"parent scaled", [&] { rig->transform().setLocalScale({2, 2, 1}); }, 1u << 10, 8.0f},
+        {"relayered", [&] { bot->gameObject().setLayer(21); }, 1u << 10, -1},
+        {"on its new layer", [] {}, 1u << 21, 8.0f},
+        {"parent off", [&] { rig->SetActive(false); }, 1u << 21, -1},
+        {"parent on, collider off", [&] { rig->SetActive(true); bot->setEnabled(false); }, 1u << 21, -1},
+        {"collider on, reshaped", [&] { bot->setEnabled(true); bot->setRadius(2); }, 1u << 21, 5.0f},
+        {"offset", [&] { bot->setOffset({1, 0}); }, 1u << 21, 7.0f},
+        {"reparented: in place, unscaled", [&] { bot->gameObject().SetParent(nullptr, true); }, 1u << 21, 8.0f},
+        {"a trigger, triggers not hit", [&] { bot->setIsTrigger(true); Physics2D::setQueriesHitTriggers(false); },
+         1u << 21, -1},
+    };
+    ASSERT_NEAR(Physics2D::Raycast({0, 0}, {1, 0}, 30, 1u << 10).distance, 1.5f, 1e-4f);
+    for (const Case& c : cases) {
+        c.apply();
+        app->Step(1.0f / 60);
+        app->Step(1.0f / 60);
+        RaycastHit2D hit = Physics2D::Raycast({0, 0}, {1, 0}, 30, c.mask);
+        if (c.distance < 0) {
+            EXPECT_FALSE(hit) << c.change;
+        } else {
+            EXPECT_EQ(hit.collider, bot) << c.change;
+            EXPECT_NEAR(hit.distance, c.distance, 1e-4f) << c.change;
+        }
+    }
+    Physics2D::setQueriesHitTriggers(true);
 }
 
 TEST_F(ColliderComponents, FacingLeftMirrorsTheBodyOffset) {

@@ -30,14 +30,10 @@ void PhysicsScene2D::remove(const Collider2D* c) {
 void PhysicsScene2D::syncAll() { syncFor(~0u); }
 
 void PhysicsScene2D::syncFor(uint32_t layerMask) {
-    if (App* app = App::currentOrNull()) {
-        int64_t frame = app->time().frameCount;
-        if (frame == syncedFrame_) {
-            // Between a frame's queries usually nothing moved and nothing waits on these layers.
-            if ((changedLayers_ & layerMask) || (app_ && !app_->placementChanges().empty())) syncChanged(layerMask);
-            return;
-        }
-        syncedFrame_ = frame;
+    if (App::currentOrNull()) {
+        // Usually nothing moved and nothing waits on these layers.
+        if ((changedLayers_ & layerMask) || (app_ && !app_->placementChanges().empty())) syncChanged(layerMask);
+        return;
     }
     forgetChanged();
     for (const Collider2D* c : colliders_) c->sync(world_);

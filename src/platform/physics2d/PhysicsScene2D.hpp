@@ -12,11 +12,12 @@ class GameObject;
 
 // The colliders of one App and the queries over them (one per App, reached through App::state). Before
 // each query the colliders push what changed on their objects since the last one (position, rotation, scale,
-// layer, activity, trigger flag, outline), so game code may move objects freely between queries. The first
-// query of a frame checks every collider; after it, a query pushes only the colliders that changed (those at or
-// below the objects the App reports as moved, and new or reshaped ones) and, of those, only the ones on the
-// layers it asks for: the rest wait for a query that can meet them. Results never depend on the order in which
-// the world took the changes (hits are sorted by distance and collider, overlaps by collider).
+// layer, activity, trigger flag, outline), so game code may move objects freely between queries. A query
+// pushes only the colliders that changed (those at or below the objects the App reports as moved, changed
+// parent, activity, layer or enabled state, and new or reshaped ones) and, of those, only the ones on the layers
+// it asks for: the rest wait for a query that can meet them. Outside any App's scope a query checks every
+// collider. Results never depend on the order in which the world took the changes (hits are sorted by distance
+// and collider, overlaps by collider).
 //
 // All-hits queries clear and fill the caller's vector and return the count; keep the vector to reuse it.
 class PhysicsScene2D {
@@ -62,7 +63,6 @@ private:
     void forgetChanged();
 
     PhysicsWorld2D world_;
-    int64_t syncedFrame_ = -1;
     App* app_ = nullptr;  // of the colliders
     std::vector<const Collider2D*> colliders_;
     // Changed since they were last pushed, and the layers they are on in the world or on their object now.
