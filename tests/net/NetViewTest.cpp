@@ -54,6 +54,34 @@ TEST_F(NetViews, SameNameOnDifferentObjectsNeverCollides) {
     }
 }
 
+// Answers a note with a longer note of its own from inside the handler, then reads its argument again.
+class Answerer : public Component {
+public:
+    NetView* view = nullptr;
+    void note(const std::string& text) {
+        if (text.size() < 20) view->RPC("Note", RpcTarget::All, text + ", answered at length from the handler");
+        journal(app()).add("read after answering: " + text);
+    }
+};
+
+TEST_F(NetViews, AHandlerThatSendsKeepsItsOwnArguments) {
+    add("A");
+    ASSERT_TRUE(h.everyoneInRoom());
+    GameObject* probe = make(0, "Probe");
+    h.step(2);
+    AppScope s(h.device(0));
+    auto* answerer = probe->AddComponent<Answerer>();
+    answerer->view = probe->GetComponent<NetView>();
+    ASSERT_TRUE(answerer->view->registerCall("Note", answerer, &Answerer::note));
+
+    size_t before = j(0).lines.size();
+    call(0, probe, "Note", RpcTarget::All, std::string("hi"));
+    std::vector<std::string> expected = {"1001:Note(hi)", "1001:Note(hi, answered at length from the handler)",
+                                         "read after answering: hi, answered at length from the handler",
+                                         "read after answering: hi"};
+    EXPECT_EQ(std::vector<std::string>(j(0).lines.begin() + static_cast<ptrdiff_t>(before), j(0).lines.end()), expected);
+}
+
 class BadHandlers : public Component {
 public:
     void flip(bool) {}

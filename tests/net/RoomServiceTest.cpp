@@ -351,6 +351,24 @@ TEST_F(RoomServiceWithLatency, MessagesTakeBothLinksLatency) {
     EXPECT_GE(h.network().now() - sentAt, 0.6 - 1e-6);
 }
 
+TEST_F(RoomServiceWithLatency, AQuickerLinkOvertakesASlowerOne) {
+    add("A");
+    add("B");
+    add("C");
+    ASSERT_TRUE(h.everyoneInRoom());
+    GameObject* slow = make(0, "Probe");
+    GameObject* quick = make(1, "Probe");
+    h.stepSeconds(1);
+    h.network().setLatency(h.device(0), 0.4);
+
+    call(0, slow, "Note", RpcTarget::All, std::string("sent first"));
+    h.step(1);
+    call(1, quick, "Note", RpcTarget::All, std::string("sent second"));
+    ASSERT_TRUE(h.stepUntil([&] { return j(2).count("1001:Note") == 1; }));
+    std::vector<std::string> expected = {"2001:Note(sent second)", "1001:Note(sent first)"};
+    EXPECT_EQ(j(2).matching(":Note("), expected) << "the room takes each datagram when it arrives";
+}
+
 TEST_F(RoomService, InactivePlayerRejoinsWithinItsTimeToLive) {
     struct Case {
         const char* what;

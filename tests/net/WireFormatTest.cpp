@@ -46,6 +46,55 @@ TEST(WireFormat, EveryMessageRoundTrips) {
     EXPECT_EQ(call.args[12].type(), WireType::ShortArray);
 }
 
+TEST(WireFormat, AKeptMessageReadsLikeAFreshOne) {
+    // The client and the room read into kept messages: every field must come from the new bytes, whatever the
+    // message held before (more arguments, longer strings, more stream entries, another type, a failed read).
+    std::vector<msg::ClientMessage> client = clientSamples();
+    client.push_back(msg::Call{7, "Hit", RpcTarget::All, 1.0, {WireValue(int16_t{5}), WireValue("A")}});
+    client.push_back(msg::Call{8, "Reload", RpcTarget::Others, 2.0, {}});
+    client.push_back(msg::Stream{78, 13.0, {{1002, {4}}}});
+    std::vector<msg::ServerMessage> server = serverSamples();
+    server.push_back(msg::CallEvent{502, "HitObj", 2, 9.0, {WireValue(std::vector<float>{}), WireValue(true)}});
+    server.push_back(msg::StreamEvent{2, 6, 7.0, {}});
+    auto readAll = [](const auto& samples) {
+        using M = std::decay_t<decltype(samples[0])>;
+        M kept;
+        MessageSlots<M> slots;
+        auto check = [&](const M& m) {
+            auto bytes = encoded(m);
+            std::string error;
+            ASSERT_TRUE(decodeMessage(bytes, kept, error)) << messageName(m) << ": " << error;
+            EXPECT_EQ(encoded(kept), bytes) << messageName(m) << " read into a kept message";
+            const M* slot = slots.decode(bytes, error);
+            ASSERT_NE(slot, nullptr) << messageName(m) << ": " << error;
+            EXPECT_EQ(encoded(*slot), bytes) << messageName(m) << " read into its slot";
+            // A half-read copy leaves nothing behind for the next read.
+            EXPECT_FALSE(decodeMessage(std::span(bytes.data(), bytes.size() - 1), kept, error));
+            EXPECT_EQ(slots.decode(std::span(bytes.data(), bytes.size() - 1), error), nullptr);
+        };
+        for (auto& m : samples) check(m);
+        for (auto it = samples.rbegin(); it != samples.rend(); ++it) check(*it);
+    };
+    readAll(client);
+    readAll(server);
+}
+
+TEST(WireFormat, ARelayedCallIsTheCallEventOfItsSender) {
+    const msg::Call calls[] = {
+        std::get<msg::Call>(clientSamples()[14]),
+        {1001, "", RpcTarget::All, -0.5, {}},
+        {-7, std::string(300, 'x'), RpcTarget::Others, 1e9, {WireValue(int16_t{3})}},
+    };
+    for (auto& c : calls) {
+        std::vector<uint8_t> out;
+        ASSERT_TRUE(callEventBytes(encoded(msg::ClientMessage(c)), 42, out)) << c.name;
+        EXPECT_EQ(out, encoded(msg::ServerMessage(msg::CallEvent{c.viewId, c.name, 42, c.sentTime, c.args}))) << c.name;
+    }
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(callEventBytes(encoded(clientSamples()[13]), 1, out)) << "a Destroy is not a Call";
+    EXPECT_FALSE(callEventBytes({}, 1, out));
+}
+
 TEST(WireFormat, EveryTruncationIsRefused) {
     // Cutting any message short anywhere must give a clear refusal, never a crash or a half-read message.
     for (auto& m : clientSamples()) {

@@ -63,7 +63,7 @@ public:
         if (initialised_) enet_deinitialize();
     }
 
-    void send(std::vector<uint8_t> bytes, NetChannel channel) override {
+    void send(std::span<const uint8_t> bytes, NetChannel channel) override {
         if (!peer_ || bytes.empty()) return;
         (channel == NetChannel::Stream ? stream_ : reliable_).add(bytes);
     }

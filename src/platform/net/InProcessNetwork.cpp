@@ -1,8 +1,8 @@
 #include "platform/net/InProcessNetwork.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <map>
+#include <span>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -16,7 +16,40 @@ namespace bw {
 
 namespace {
 constexpr double kEpsilon = 1e-9;
-}
+
+// A first-in first-out queue whose slots are kept when taken: a slot's byte buffer serves the next entry, so
+// steady traffic allocates nothing.
+template <class T>
+class SlotQueue {
+public:
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+    T& front() { return slots_[head_]; }
+    T& back() { return at(size_ - 1); }
+    T& at(size_t i) { return slots_[(head_ + i) % slots_.size()]; }
+    // A slot at the back, holding whatever its last entry left there.
+    T& push() {
+        if (size_ == slots_.size()) grow();
+        ++size_;
+        return back();
+    }
+    void pop() {
+        head_ = (head_ + 1) % slots_.size();
+        --size_;
+    }
+    void clear() { head_ = size_ = 0; }
+
+private:
+    void grow() {
+        std::rotate(slots_.begin(), slots_.begin() + static_cast<ptrdiff_t>(head_), slots_.end());
+        head_ = 0;
+        slots_.resize(std::max<size_t>(4, slots_.size() * 2));
+    }
+    std::vector<T> slots_;
+    size_t head_ = 0;
+    size_t size_ = 0;
+};
+}  // namespace
 
 struct InProcessNetwork::Impl final : DatagramSink {
     struct Incoming {
@@ -34,11 +67,12 @@ struct InProcessNetwork::Impl final : DatagramSink {
         DisconnectCause silentCause = DisconnectCause::ClientTimeout;
         double lastUp = 0, lastDown = 0;
         uint64_t lastFlush = 0;  // keep each direction in order when the latency changes
-        std::deque<Incoming> inbox;
+        SlotQueue<Incoming> inbox;
     };
     struct Outgoing {
-        PeerId peer;
-        std::vector<uint8_t> bytes;
+        double due = 0;
+        PeerId peer = 0;
+        std::vector<uint8_t> bytes;  // empty: the client closed its end
     };
 
     explicit Impl(Settings s) : settings(std::move(s)), relay(clock, *this, settings.core, settings.relay), core(relay.core()) {}
@@ -48,9 +82,9 @@ struct InProcessNetwork::Impl final : DatagramSink {
     RoomRelay relay;
     RoomCore& core;
     std::map<PeerId, Link> links;
-    std::map<std::pair<double, uint64_t>, Outgoing> toRoom;
+    SlotQueue<Outgoing> toRoom;  // by due time, in sending order within the same time
+    std::vector<uint8_t> arriving;  // the datagram the room is handling
     std::unordered_map<const void*, double> latencyOf;
-    uint64_t seq = 0;
     double nextFlush = 0;
     uint64_t flushes = 0;
     void flush() {
@@ -78,10 +112,33 @@ struct InProcessNetwork::Impl final : DatagramSink {
         return nullptr;
     }
 
-    void deliverToClient(Link& l, TransportEvent ev, double due) {
+    // The next event for the client, its bytes empty.
+    static TransportEvent& queueFor(Link& l, TransportEvent::Kind kind, double due,
+                                    DisconnectCause cause = DisconnectCause::None) {
+        Incoming& in = l.inbox.push();
+        in.due = due;
+        in.event.kind = kind;
+        in.event.cause = cause;
+        in.event.bytes.clear();
+        return in.event;
+    }
+
+    TransportEvent& deliverToClient(Link& l, TransportEvent::Kind kind, double due,
+                                    DisconnectCause cause = DisconnectCause::None) {
         due = std::max(due, l.lastDown);
         l.lastDown = due;
-        l.inbox.push_back({due, std::move(ev)});
+        return queueFor(l, kind, due, cause);
+    }
+
+    void sendToRoom(Link& l, std::span<const uint8_t> bytes) {
+        double due = std::max(clock.now() + latency(l), l.lastUp);
+        l.lastUp = due;
+        Outgoing& out = toRoom.push();
+        out.due = due;
+        out.peer = l.id;
+        out.bytes.assign(bytes.begin(), bytes.end());
+        // A link of a shorter latency may be due before what others sent earlier.
+        for (size_t i = toRoom.size() - 1; i > 0 && toRoom.at(i - 1).due > due; --i) std::swap(toRoom.at(i - 1), toRoom.at(i));
     }
 
     // DatagramSink
@@ -96,22 +153,16 @@ struct InProcessNetwork::Impl final : DatagramSink {
             return;
         }
         l->lastFlush = flushes;
-        TransportEvent ev;
-        ev.kind = TransportEvent::Kind::Message;
-        ev.bytes.assign(bytes.begin(), bytes.end());
-        deliverToClient(*l, std::move(ev), clock.now() + latency(*l));
+        deliverToClient(*l, TransportEvent::Kind::Message, clock.now() + latency(*l)).bytes.assign(bytes.begin(), bytes.end());
     }
 
     void closeConnection(PeerId peer) override {
         Link* l = link(peer);
         if (!l || !l->roomSide) return;
         l->roomSide = false;
-        if (l->clientSide && !l->silent) {
-            TransportEvent ev;
-            ev.kind = TransportEvent::Kind::Closed;
-            ev.cause = DisconnectCause::DisconnectByServerLogic;
-            deliverToClient(*l, std::move(ev), clock.now() + latency(*l));
-        }
+        if (l->clientSide && !l->silent)
+            deliverToClient(*l, TransportEvent::Kind::Closed, clock.now() + latency(*l),
+                            DisconnectCause::DisconnectByServerLogic);
     }
 
     PeerId open(const void* key, std::string name) {
@@ -121,30 +172,24 @@ struct InProcessNetwork::Impl final : DatagramSink {
         l.key = key;
         l.name = std::move(name);
         double now = clock.now();
-        TransportEvent ev;
         auto off = offUntil.find(key);
         bool cut = off != offUntil.end() && now < off->second;
         if (refusing || cut) {
             l.roomSide = false;
-            ev.kind = TransportEvent::Kind::Closed;
-            ev.cause = cut ? DisconnectCause::ExceptionOnConnect : refuseCause;
-            deliverToClient(l, std::move(ev), now);
+            deliverToClient(l, TransportEvent::Kind::Closed, now, cut ? DisconnectCause::ExceptionOnConnect : refuseCause);
             return id;
         }
         relay.connected(id);
         flush();
         if (!l.roomSide) return id;  // the room refused it and queued the reason
-        ev.kind = TransportEvent::Kind::Connected;
-        deliverToClient(l, std::move(ev), now + 2 * latency(l));
+        deliverToClient(l, TransportEvent::Kind::Connected, now + 2 * latency(l));
         return id;
     }
 
-    void sendFromClient(PeerId id, std::vector<uint8_t> bytes) {
+    void sendFromClient(PeerId id, std::span<const uint8_t> bytes) {
         Link* l = link(id);
-        if (!l || !l->roomSide || l->silent) return;
-        double due = std::max(clock.now() + latency(*l), l->lastUp);
-        l->lastUp = due;
-        toRoom.emplace(std::make_pair(due, seq++), Outgoing{id, std::move(bytes)});
+        if (!l || !l->roomSide || l->silent || bytes.empty()) return;
+        sendToRoom(*l, bytes);
     }
 
     void closeFromClient(PeerId id) {
@@ -154,9 +199,7 @@ struct InProcessNetwork::Impl final : DatagramSink {
         l->inbox.clear();
         // Whatever the client sent before closing still arrives; the loss is noticed after it.
         if (l->roomSide && !l->silent) {
-            double due = std::max(clock.now() + latency(*l), l->lastUp);
-            l->lastUp = due;
-            toRoom.emplace(std::make_pair(due, seq++), Outgoing{id, {}});
+            sendToRoom(*l, {});
         } else if (l->roomSide) {
             l->roomSide = false;
             relay.lost(id);
@@ -165,27 +208,24 @@ struct InProcessNetwork::Impl final : DatagramSink {
 
     void pump() {
         double now = clock.now();
-        while (!toRoom.empty() && toRoom.begin()->first.first <= now + kEpsilon) {
-            auto node = toRoom.extract(toRoom.begin());
-            Outgoing& out = node.mapped();
-            Link* l = link(out.peer);
+        while (!toRoom.empty() && toRoom.front().due <= now + kEpsilon) {
+            // Taken off the queue before the room sees it; the slot keeps this buffer's predecessor.
+            PeerId peer = toRoom.front().peer;
+            arriving.swap(toRoom.front().bytes);
+            toRoom.pop();
+            Link* l = link(peer);
             if (!l || !l->roomSide) continue;
-            if (out.bytes.empty()) {  // the client closed its end
+            if (arriving.empty()) {  // the client closed its end
                 l->roomSide = false;
-                relay.lost(out.peer);
+                relay.lost(peer);
                 continue;
             }
-            relay.datagram(out.peer, out.bytes);
+            relay.datagram(peer, arriving);
         }
         for (auto& [id, l] : links) {
             if (!l.silent || !l.roomSide || now + kEpsilon < l.silentSince + settings.timeoutSeconds) continue;
             l.roomSide = false;
-            if (l.clientSide) {
-                TransportEvent ev;
-                ev.kind = TransportEvent::Kind::Closed;
-                ev.cause = l.silentCause;
-                l.inbox.push_back({now, std::move(ev)});
-            }
+            if (l.clientSide) queueFor(l, TransportEvent::Kind::Closed, now, l.silentCause);
             relay.lost(id);
         }
         relay.tick();
@@ -201,9 +241,12 @@ struct InProcessNetwork::Impl final : DatagramSink {
         pump();
         Link* l = link(id);
         if (!l || !l->clientSide || l->inbox.empty()) return false;
+        TransportEvent& next = l->inbox.front().event;
         if (l->inbox.front().due > clock.now() + kEpsilon) return false;
-        out = std::move(l->inbox.front().event);
-        l->inbox.pop_front();
+        out.kind = next.kind;
+        out.cause = next.cause;
+        out.bytes.swap(next.bytes);  // the caller's old buffer serves a later datagram
+        l->inbox.pop();
         return true;
     }
 };
@@ -216,7 +259,7 @@ public:
     InProcessTransport(std::shared_ptr<InProcessNetwork::Impl> net, PeerId id, bool raw)
         : net_(std::move(net)), id_(id), raw_(raw) {}
     ~InProcessTransport() override { close(); }
-    void send(std::vector<uint8_t> bytes, NetChannel) override {
+    void send(std::span<const uint8_t> bytes, NetChannel) override {
         if (!net_ || bytes.empty()) return;
         pending_.add(bytes);
         if (raw_) flush();
@@ -233,33 +276,37 @@ public:
     }
     bool poll(TransportEvent& out) override {
         if (!net_) return false;
-        if (unpacked_.empty()) {
-            TransportEvent ev;
-            if (!net_->poll(id_, ev)) return false;
-            if (ev.kind != TransportEvent::Kind::Message) {
-                out = std::move(ev);
+        if (nextPart_ == parts_.size()) {
+            if (!net_->poll(id_, datagram_)) return false;
+            parts_.clear();
+            nextPart_ = 0;
+            if (datagram_.kind != TransportEvent::Kind::Message) {
+                out.kind = datagram_.kind;
+                out.cause = datagram_.cause;
+                out.bytes.clear();
                 return true;
             }
             traffic_.datagramsIn++;
-            traffic_.bytesIn += ev.bytes.size();
+            traffic_.bytesIn += datagram_.bytes.size();
             std::string error;
-            if (!unpackDatagram(ev.bytes, parts_, error)) {
+            if (!unpackDatagram(datagram_.bytes, parts_, error)) {
                 // The room only sends batches; anything else is a fault in this process, not input to trust.
                 Log::Error("Datagram from the in-process room dropped: {}", error);
                 return false;
             }
             traffic_.messagesIn += parts_.size();
-            for (auto p : parts_) unpacked_.emplace_back(p.begin(), p.end());
         }
+        auto part = parts_[nextPart_++];
         out.kind = TransportEvent::Kind::Message;
-        out.bytes = std::move(unpacked_.front());
-        unpacked_.pop_front();
+        out.cause = DisconnectCause::None;
+        out.bytes.assign(part.begin(), part.end());
         return true;
     }
     void close() override {
         if (net_) net_->closeFromClient(id_);
         net_.reset();
-        unpacked_.clear();
+        parts_.clear();
+        nextPart_ = 0;
     }
     std::string address() const override { return fmt::format("inproc:{}", id_); }
     NetTraffic traffic() const override { return traffic_; }
@@ -269,8 +316,9 @@ private:
     PeerId id_;
     bool raw_;
     DatagramPacker pending_;
-    std::vector<std::span<const uint8_t>> parts_;
-    std::deque<std::vector<uint8_t>> unpacked_;
+    TransportEvent datagram_;                    // the last datagram, which parts_ point into
+    std::vector<std::span<const uint8_t>> parts_;  // its messages, from nextPart_ on still to deliver
+    size_t nextPart_ = 0;
     NetTraffic traffic_;
 };
 }  // namespace

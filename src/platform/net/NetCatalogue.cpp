@@ -97,9 +97,9 @@ std::string NetCatalogue::checkSend(std::string_view name, const std::vector<Wir
     return fmt::format("\"{}\" sent with ({}), the catalogue has {}", name, wireTypeList(args), forms);
 }
 
-const NetCallSpec* NetCatalogue::findCall(std::string_view name, const std::vector<WireValue>& args) const {
+const NetCallSpec* NetCatalogue::findCall(std::string_view name, std::span<const WireValue> args) const {
     for (auto& c : calls_) {
-        if (c.name != name || c.args.size() != args.size()) continue;
+        if (c.name.size() != name.size() || c.args.size() != args.size() || c.name != name) continue;
         bool match = true;
         for (size_t i = 0; match && i < args.size(); ++i) match = args[i].type() == c.args[i];
         if (match) return &c;
@@ -107,7 +107,7 @@ const NetCallSpec* NetCatalogue::findCall(std::string_view name, const std::vect
     return nullptr;
 }
 
-std::string NetCatalogue::checkSender(const NetCallSpec& spec, const std::vector<WireValue>& args,
+std::string NetCatalogue::checkSender(const NetCallSpec& spec, std::span<const WireValue> args,
                                       const NetCallSender& from) {
     bool master = from.actor != 0 && from.actor == from.master;
     switch (spec.sender) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,9 +69,9 @@ public:
     std::string checkRoomProperties(const PropertyTable& update) const;
     std::string checkPlayerProperties(const PropertyTable& update) const;
     // The form of `name` that `args` match, or null.
-    const NetCallSpec* findCall(std::string_view name, const std::vector<WireValue>& args) const;
+    const NetCallSpec* findCall(std::string_view name, std::span<const WireValue> args) const;
     // Empty when `from` may send this call with these arguments, else why not.
-    static std::string checkSender(const NetCallSpec& spec, const std::vector<WireValue>& args,
+    static std::string checkSender(const NetCallSpec& spec, std::span<const WireValue> args,
                                    const NetCallSender& from);
 
 private:

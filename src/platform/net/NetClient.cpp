@@ -27,7 +27,7 @@ NetClient& NetClient::of(App& app) {
 
 NetClient& NetClient::current() { return of(App::current()); }
 
-NetClient::NetClient(App& app) : app_(app), streamMessage_(msg::Stream{}) {
+NetClient::NetClient(App& app) : app_(app), callMessage_(msg::Call{}), streamMessage_(msg::Stream{}) {
     outsideLocal_ = std::make_unique<NetPlayer>(*this, -1, true);
     deliverHook_ = app_.addHook(FramePhase::NetworkDeliver, [this] { deliver(); });
     flushHook_ = app_.addHook(FramePhase::NetworkFlush, [this] { flush(); });
@@ -131,7 +131,7 @@ bool NetClient::startConnecting(AfterConnect after) {
     transportUp_ = false;
     welcomed_ = false;
     kickCause_ = DisconnectCause::None;
-    outbox_.clear();
+    clearOutbox();
     clockSamples_.clear();
     return true;
 }
@@ -217,7 +217,7 @@ void NetClient::connectionLost(DisconnectCause cause) {
     inLobby_ = false;
     holdForLevel_ = false;
     afterConnect_ = AfterConnect::None;
-    outbox_.clear();
+    clearOutbox();
     state_ = ClientState::Disconnected;
     if (room_) clearRoom(true);
     Log::Info("Disconnected from the room service: {}", toString(cause));
@@ -228,13 +228,19 @@ void NetClient::connectionLost(DisconnectCause cause) {
 
 void NetClient::queue(const msg::ClientMessage& m) {
     if (!transport_) return;
-    std::vector<uint8_t> bytes;
+    if (outboxUsed_ == outbox_.size()) outbox_.emplace_back();
     std::string error;
-    if (!encodeMessage(m, bytes, error)) {
+    if (!encodeMessage(m, outbox_[outboxUsed_], error)) {
         Log::Error("Message not sent: {}", error);
         return;
     }
-    outbox_.push_back(std::move(bytes));
+    ++outboxUsed_;
+}
+
+void NetClient::clearOutbox() {
+    outboxUsed_ = 0;
+    // A burst (a level's worth of objects) may have grown many buffers; steady frames use a few.
+    if (outbox_.size() > 64) outbox_.resize(64);
 }
 
 void NetClient::sendNow() {
@@ -245,8 +251,8 @@ void NetClient::sendNow() {
         nextPingAt_ = now + kPingInterval;
         queue(msg::Ping{now});
     }
-    for (auto& bytes : outbox_) transport_->send(std::move(bytes), NetChannel::Reliable);
-    outbox_.clear();
+    for (size_t i = 0; i < outboxUsed_; ++i) transport_->send(outbox_[i], NetChannel::Reliable);
+    clearOutbox();
     transport_->flush();
 }
 
@@ -261,8 +267,7 @@ void NetClient::deliver() {
     }
     // Messages after a level load wait until the level is there to receive them.
     if (holdForLevel_ && !app_.scenes().loadPending()) holdForLevel_ = false;
-    TransportEvent ev;
-    while (!holdForLevel_ && transport_ && transport_->poll(ev)) handleEvent(ev);
+    while (!holdForLevel_ && transport_ && transport_->poll(event_)) handleEvent(event_);
     delivering_ = false;
 }
 
@@ -299,13 +304,13 @@ void NetClient::handleEvent(TransportEvent& ev) {
             return;
         case TransportEvent::Kind::Message: break;
     }
-    msg::ServerMessage m;
     std::string error;
-    if (!decodeMessage(ev.bytes, m, error)) {
+    msg::ServerMessage* m = incoming_.decode(ev.bytes, error);
+    if (!m) {
         Log::Warning("Malformed message from the room service dropped: {}", error);
         return;
     }
-    std::visit([&](auto& x) { on(x); }, m);
+    std::visit([&](auto& x) { on(x); }, *m);
 }
 
 void NetClient::on(msg::Welcome& m) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,7 +125,7 @@ public:
     NetView* findView(int viewId) const;
     bool isMine(const NetView& view) const;
     NetPlayer* player(int actor) const;
-    void sendCall(NetView& view, std::string_view name, RpcTarget target, std::vector<WireValue> args);
+    void sendCall(NetView& view, std::string_view name, RpcTarget target, std::span<const WireValue> args);
     bool setRoomProperties(const PropertyTable& update);
     bool setPlayerProperties(NetPlayer& player, const PropertyTable& update);
     void setRoomFlags(const msg::RoomFlags& flags);
@@ -136,6 +137,7 @@ private:
 
     bool startConnecting(AfterConnect after);
     void queue(const msg::ClientMessage& m);
+    void clearOutbox();
     void sendNow();
     void handleEvent(TransportEvent& ev);
     void connectionLost(DisconnectCause cause);
@@ -185,7 +187,7 @@ private:
     Connector connector_;
     const NetCatalogue* catalogue_ = nullptr;
     // Empty when the catalogue lets actor `sender` send this call on `view`, else why not.
-    std::string senderRefusal(const NetView& view, std::string_view name, const std::vector<WireValue>& args,
+    std::string senderRefusal(const NetView& view, std::string_view name, std::span<const WireValue> args,
                               int sender) const;
     std::unique_ptr<NetTransport> transport_;
     ClientState state_ = ClientState::PeerCreated;
@@ -204,7 +206,16 @@ private:
     std::unique_ptr<NetPlayer> outsideLocal_;
     int localActor_ = -1;
 
+    // Encoded messages waiting for the next send, in outbox_[0, outboxUsed_); the buffers are kept for reuse.
     std::vector<std::vector<uint8_t>> outbox_;
+    size_t outboxUsed_ = 0;
+    // Kept between frames so that steady traffic reuses their storage: the event polled, the message decoded
+    // from it, the call being sent, a stream update's values.
+    TransportEvent event_;
+    MessageSlots<msg::ServerMessage> incoming_;
+    msg::ClientMessage callMessage_;
+    std::vector<WireValue> streamValues_;
+    std::vector<msg::StreamChunk> spareChunks_;
     std::deque<std::function<void()>> localEvents_;
     std::vector<NetCallbacks*> listeners_;
     std::map<int, NetView*> views_;

@@ -150,7 +150,7 @@ void NetClient::RemoveAllStoredCalls() {
     if (InRoom()) queue(msg::RemoveAllStoredCalls{});
 }
 
-void NetClient::sendCall(NetView& view, std::string_view name, RpcTarget target, std::vector<WireValue> args) {
+void NetClient::sendCall(NetView& view, std::string_view name, RpcTarget target, std::span<const WireValue> args) {
     if (!InRoom()) {
         Log::Error("Remote call \"{}\" on '{}' not sent: not in a room", name, view.gameObject().name);
         return;
@@ -160,7 +160,9 @@ void NetClient::sendCall(NetView& view, std::string_view name, RpcTarget target,
         return;
     }
     if (catalogue_) {
-        std::string err = catalogue_->checkSend(name, wireTypesOf(args), target);
+        const NetCallSpec* spec = catalogue_->findCall(name, args);
+        std::string err;
+        if (!spec || spec->delivery != target) err = catalogue_->checkSend(name, wireTypesOf(args), target);
         // The room would drop it; running it here alone would split this peer from the others.
         if (err.empty()) err = senderRefusal(view, name, args, localActor_);
         if (!err.empty()) {
@@ -168,12 +170,18 @@ void NetClient::sendCall(NetView& view, std::string_view name, RpcTarget target,
             return;
         }
     }
-    msg::Call call{view.ViewID(), std::string(name), target, Time(), std::move(args)};
-    queue(call);
+    auto& call = std::get<msg::Call>(callMessage_);
+    call.viewId = view.ViewID();
+    call.name.assign(name);
+    call.target = target;
+    call.sentTime = Time();
+    call.args.assign(args.begin(), args.end());
+    queue(callMessage_);
     if (target == RpcTarget::Others) return;
-    // "To all" runs here at once, before any other peer has seen it.
+    // "To all" runs here at once, before any other peer has seen it. From the caller's arguments: a handler that
+    // sends a call of its own reuses callMessage_.
     NetMessageInfo info{LocalPlayer(), localActor_, call.sentTime, &view};
-    view.dispatchCall(call.name, call.args, info);
+    view.dispatchCall(name, args, info);
 }
 
 void NetClient::on(msg::Instantiated& m) {
@@ -203,7 +211,7 @@ void NetClient::on(msg::CallEvent& m) {
     view->dispatchCall(m.name, m.args, info);
 }
 
-std::string NetClient::senderRefusal(const NetView& view, std::string_view name, const std::vector<WireValue>& args,
+std::string NetClient::senderRefusal(const NetView& view, std::string_view name, std::span<const WireValue> args,
                                      int sender) const {
     if (!catalogue_ || !room_) return {};
     const NetCallSpec* spec = catalogue_->findCall(name, args);
@@ -223,7 +231,13 @@ void NetClient::serializeViews() {
     double now = Time();
     for (auto& [id, view] : views_) {
         if (!isMine(*view) || !view->isActiveAndEnabled() || !view->hasObservers()) continue;
-        if (used == s.chunks.size()) s.chunks.emplace_back();
+        if (used == s.chunks.size()) {
+            if (spareChunks_.empty()) s.chunks.emplace_back();
+            else {
+                s.chunks.push_back(std::move(spareChunks_.back()));
+                spareChunks_.pop_back();
+            }
+        }
         auto& chunk = s.chunks[used];
         chunk.viewId = id;
         chunk.data.clear();
@@ -238,8 +252,12 @@ void NetClient::serializeViews() {
         }
         if (!chunk.data.empty()) ++used;
     }
+    // Chunks not used this time keep their buffers for the next.
+    while (s.chunks.size() > used) {
+        spareChunks_.push_back(std::move(s.chunks.back()));
+        s.chunks.pop_back();
+    }
     if (used == 0) return;
-    s.chunks.resize(used);
     s.seq = ++streamSeq_;
     s.sentTime = now;
     std::string error;
@@ -256,13 +274,17 @@ void NetClient::on(msg::StreamEvent& m) {
     auto& last = lastStreamSeq_[m.sender];
     if (last != 0 && static_cast<int32_t>(m.seq - last) <= 0) return;
     last = m.seq;
-    std::vector<WireValue> values;
+    std::vector<WireValue>& values = streamValues_;
     for (auto& chunk : m.chunks) {
         NetView* view = findView(chunk.viewId);
         if (!view || isMine(*view)) continue;
         WireReader r(chunk.data);
-        values.clear();
-        while (r.ok() && !r.atEnd()) values.push_back(r.value());
+        size_t n = 0;
+        for (; r.ok() && !r.atEnd(); ++n) {
+            if (n == values.size()) values.emplace_back();
+            r.value(values[n]);
+        }
+        values.resize(n);
         std::string problem;
         if (!r.ok()) problem = r.error();
         NetMessageInfo info{player(m.sender), m.sender, m.sentTime, view};

@@ -27,7 +27,7 @@ public:
     }
     ~OfflineTransport() override { close(); }
 
-    void send(std::vector<uint8_t> bytes, NetChannel) override {
+    void send(std::span<const uint8_t> bytes, NetChannel) override {
         if (!closed_) core_.peerMessage(kPeer, bytes);
     }
     bool poll(TransportEvent& out) override {

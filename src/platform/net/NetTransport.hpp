@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,12 @@ struct TransportEvent {
 class NetTransport {
 public:
     virtual ~NetTransport() = default;
-    // Queues one message; it leaves with the others of this tick at the next flush().
-    virtual void send(std::vector<uint8_t> bytes, NetChannel channel) = 0;
+    // Queues one message (copied); it leaves with the others of this tick at the next flush().
+    virtual void send(std::span<const uint8_t> bytes, NetChannel channel) = 0;
     // Sends what was queued since the last flush, in as few datagrams as fit.
     virtual void flush() {}
-    // The next event that has arrived; false when there is none yet.
+    // The next event that has arrived; false when there is none yet. A caller that passes the same event each
+    // time lets the transport reuse its byte buffer.
     virtual bool poll(TransportEvent& out) = 0;
     // Ends the connection from this side. No events follow.
     virtual void close() = 0;

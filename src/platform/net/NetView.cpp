@@ -50,12 +50,12 @@ void NetView::OnDestroy() {
     if (registered_) client().unregisterView(*this);
 }
 
-void NetView::sendCall(std::string_view name, RpcTarget target, std::vector<WireValue> args) {
-    client().sendCall(*this, name, target, std::move(args));
+void NetView::sendCall(std::string_view name, RpcTarget target, std::span<const WireValue> args) {
+    client().sendCall(*this, name, target, args);
 }
 
 bool NetView::addHandler(std::string_view name, Component* component, std::vector<WireType> types, bool withInfo,
-                         std::function<void(const std::vector<WireValue>&, const NetMessageInfo&)> invoke) {
+                         std::function<void(std::span<const WireValue>, const NetMessageInfo&)> invoke) {
     if (!component || &component->gameObject() != &gameObject()) {
         Log::Error("Remote call handler \"{}\" refused: its component is not on '{}'", name, gameObject().name);
         return false;
@@ -84,12 +84,12 @@ bool NetView::hasHandler(std::string_view name) const {
                        [&](const Handler& h) { return h.name == name && h.life->alive; });
 }
 
-void NetView::dispatchCall(const std::string& name, const std::vector<WireValue>& args, const NetMessageInfo& info) {
+void NetView::dispatchCall(std::string_view name, std::span<const WireValue> args, const NetMessageInfo& info) {
     bool found = false;
     ++dispatching_;
     for (size_t i = 0; i < handlers_.size(); ++i) {
         Handler& h = handlers_[i];
-        if (h.name != name || !h.life->alive) continue;
+        if (h.name.size() != name.size() || h.name != name || !h.life->alive) continue;
         found = true;
         bool match = h.types.size() == args.size();
         for (size_t k = 0; match && k < args.size(); ++k) match = args[k].type() == h.types[k];

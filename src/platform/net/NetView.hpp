@@ -1,7 +1,9 @@
 #pragma once
+#include <array>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -30,7 +32,7 @@ std::vector<WireType> wireTypes(std::index_sequence<I...>) {
     return {WireTypeOf<std::tuple_element_t<I, Tuple>>::value...};
 }
 template <class Tuple, bool WithInfo, class C, class F, size_t... I>
-void invokeHandler(C* c, F fn, const std::vector<WireValue>& args, const NetMessageInfo& info,
+void invokeHandler(C* c, F fn, std::span<const WireValue> args, const NetMessageInfo& info,
                    std::index_sequence<I...>) {
     if constexpr (WithInfo) (c->*fn)(*args[I].template get<std::tuple_element_t<I, Tuple>>()..., info);
     else (c->*fn)(*args[I].template get<std::tuple_element_t<I, Tuple>>()...);
@@ -66,7 +68,7 @@ public:
                           return (WireScalar<std::tuple_element_t<I, Tuple>> && ...);
                       })(std::make_index_sequence<n>{}),
                       "remote-call parameters must be wire types");
-        auto invoke = [component, fn](const std::vector<WireValue>& args, const NetMessageInfo& info) {
+        auto invoke = [component, fn](std::span<const WireValue> args, const NetMessageInfo& info) {
             detail::invokeHandler<Tuple, withInfo>(component, fn, args, info, std::make_index_sequence<n>{});
         };
         return addHandler(name, component, detail::wireTypes<Tuple>(std::make_index_sequence<n>{}), withInfo,
@@ -76,17 +78,15 @@ public:
     // Sends a remote call to this object on the peers `target` names. "To all" runs here at once.
     template <class... A>
     void RPC(std::string_view name, RpcTarget target, A&&... args) {
-        std::vector<WireValue> values;
-        values.reserve(sizeof...(A));
-        (values.emplace_back(std::forward<A>(args)), ...);
-        sendCall(name, target, std::move(values));
+        const std::array<WireValue, sizeof...(A)> values{WireValue(std::forward<A>(args))...};
+        sendCall(name, target, values);
     }
-    void sendCall(std::string_view name, RpcTarget target, std::vector<WireValue> args);
+    void sendCall(std::string_view name, RpcTarget target, std::span<const WireValue> args);
 
     void Deserialize(const FieldReader& fields) override;
 
     // Used by the network client.
-    void dispatchCall(const std::string& name, const std::vector<WireValue>& args, const NetMessageInfo& info);
+    void dispatchCall(std::string_view name, std::span<const WireValue> args, const NetMessageInfo& info);
     bool hasHandler(std::string_view name) const;
     // Writes (owner) or reads (others) every observing component's part of the stream, in component order.
     bool serialize(NetStream& stream, const NetMessageInfo& info);
@@ -109,10 +109,10 @@ private:
         std::shared_ptr<ObjectLife> life;
         std::vector<WireType> types;
         bool withInfo;
-        std::function<void(const std::vector<WireValue>&, const NetMessageInfo&)> invoke;
+        std::function<void(std::span<const WireValue>, const NetMessageInfo&)> invoke;
     };
     bool addHandler(std::string_view name, Component* component, std::vector<WireType> types, bool withInfo,
-                    std::function<void(const std::vector<WireValue>&, const NetMessageInfo&)> invoke);
+                    std::function<void(std::span<const WireValue>, const NetMessageInfo&)> invoke);
     NetClient& client() const;
 
     mutable NetClient* client_ = nullptr;  // the App's client outlives its objects

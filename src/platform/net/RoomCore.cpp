@@ -48,18 +48,29 @@ void RoomCore::peerMessage(PeerId peer, std::span<const uint8_t> bytes) {
         return;
     }
     if (relayStreamWhole(it->second, bytes)) return;
-    msg::ClientMessage m;
+    msg::ClientMessage nested;
     std::string error;
-    if (!decodeMessage(bytes, m, error)) {
+    msg::ClientMessage* decoded = handling_ ? (decodeMessage(bytes, nested, error) ? &nested : nullptr)
+                                            : incoming_.decode(bytes, error);
+    if (!decoded) {
         log_.warning("Malformed message from connection {} dropped: {}", peer, error);
         return;
     }
+    msg::ClientMessage& m = *decoded;
     Peer& p = it->second;
     if (!p.welcomed && !std::holds_alternative<msg::Hello>(m) && !std::holds_alternative<msg::Bye>(m)) {
         log_.warning("{} from connection {} before its Hello dropped", messageName(m), peer);
         return;
     }
-    std::visit([&](auto& x) { handle(p, x); }, m);
+    bool outer = !handling_;
+    handling_ = true;
+    std::visit(
+        [&](auto& x) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(x)>, msg::Call>) handle(p, x, bytes);
+            else handle(p, x);
+        },
+        m);
+    if (outer) handling_ = false;
 }
 
 void RoomCore::peerLost(PeerId peer) {
@@ -77,13 +88,12 @@ void RoomCore::kick(PeerId peer, DisconnectCause cause) {
 }
 
 bool RoomCore::send(PeerId peer, const msg::ServerMessage& m, NetChannel channel) {
-    std::vector<uint8_t> bytes;
     std::string error;
-    if (!encodeMessage(m, bytes, error)) {
+    if (!encodeMessage(m, sendOut_, error)) {
         log_.error("Could not send to connection {}: {}", peer, error);
         return false;
     }
-    host_.sendToPeer(peer, bytes, channel);
+    host_.sendToPeer(peer, sendOut_, channel);
     return true;
 }
 
@@ -92,13 +102,12 @@ void RoomCore::sendBytes(PeerId peer, const std::vector<uint8_t>& bytes, NetChan
 }
 
 void RoomCore::broadcast(Room& room, const msg::ServerMessage& m, int exceptActor, NetChannel channel) {
-    std::vector<uint8_t> bytes;
     std::string error;
-    if (!encodeMessage(m, bytes, error)) {
+    if (!encodeMessage(m, sendOut_, error)) {
         log_.error("Could not send to room '{}': {}", room.name, error);
         return;
     }
-    broadcastBytes(room, bytes, exceptActor, channel);
+    broadcastBytes(room, sendOut_, exceptActor, channel);
 }
 
 void RoomCore::broadcastBytes(Room& room, const std::vector<uint8_t>& bytes, int exceptActor, NetChannel channel) {

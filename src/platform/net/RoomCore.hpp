@@ -166,7 +166,8 @@ private:
     void handle(Peer& p, msg::SetMaster& m);
     void handle(Peer& p, msg::Instantiate& m);
     void handle(Peer& p, msg::Destroy& m);
-    void handle(Peer& p, msg::Call& m);
+    // `bytes` are the Call as it came, passed on with the sender in place of the target.
+    void handle(Peer& p, msg::Call& m, std::span<const uint8_t> bytes);
     void handle(Peer& p, msg::RemoveStoredCalls& m);
     void handle(Peer& p, msg::RemoveAllStoredCalls& m);
     void handle(Peer& p, msg::Stream& m);
@@ -210,6 +211,12 @@ private:
     NetLog log_;
     std::vector<int32_t> streamViews_;  // relayStreamWhole's, kept between messages
     std::vector<uint8_t> streamOut_;
+    // Kept between messages so that steady traffic reuses their storage: the message being handled (a second
+    // one arriving while it is handled gets its own), what send and broadcast encode, a relayed call.
+    MessageSlots<msg::ClientMessage> incoming_;
+    bool handling_ = false;
+    std::vector<uint8_t> sendOut_;
+    std::vector<uint8_t> callOut_;
     std::unordered_map<PeerId, Peer> peers_;
     std::map<std::string, std::unique_ptr<Room>, std::less<>> rooms_;
     std::set<std::string> dirtyRooms_;

@@ -447,7 +447,7 @@ bool RoomCore::storeAllowed(Peer& p, Room& r, int viewId, const std::string& nam
     return false;
 }
 
-void RoomCore::handle(Peer& p, msg::Call& m) {
+void RoomCore::handle(Peer& p, msg::Call& m, std::span<const uint8_t> callBytes) {
     Room* r = roomOf(p, "Call");
     if (!r) return;
     bool known = false;
@@ -457,18 +457,16 @@ void RoomCore::handle(Peer& p, msg::Call& m) {
         return;
     }
     if (!callAllowed(p, *r, m)) return;
-    msg::CallEvent ev{m.viewId, std::move(m.name), p.actor, m.sentTime, std::move(m.args)};
-    std::vector<uint8_t> bytes;
-    std::string error;
-    if (!encodeMessage(msg::ServerMessage(ev), bytes, error)) {
-        log_.error("Call not relayed: {}", error);
+    std::vector<uint8_t>& bytes = callOut_;
+    if (!callEventBytes(callBytes, p.actor, bytes)) {
+        log_.error("Call not relayed: its bytes are not a Call");
         return;
     }
     bool store = m.target == RpcTarget::AllStored;
-    if (store && !storeAllowed(p, *r, ev.viewId, ev.name, bytes.size())) return;
+    if (store && !storeAllowed(p, *r, m.viewId, m.name, bytes.size())) return;
     // The sender of a call to all has run it already.
     broadcastBytes(*r, bytes, p.actor);
-    if (store) r->stored.push_back({ev.viewId, ev.name, p.actor, std::move(bytes)});
+    if (store) r->stored.push_back({m.viewId, m.name, p.actor, bytes});
 }
 
 void RoomCore::handle(Peer& p, msg::RemoveStoredCalls& m) {

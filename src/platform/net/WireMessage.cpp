@@ -63,9 +63,9 @@ struct Dec {
     void operator()(float& v) { v = r.f32(); }
     void operator()(double& v) { v = r.f64(); }
     void operator()(Vector3& v) { v = r.vec3(); }
-    void operator()(std::string& v) { v = r.string(); }
+    void operator()(std::string& v) { r.string(v); }
     void operator()(std::vector<std::string>& v) { v = r.stringList(); }
-    void operator()(std::vector<WireValue>& v) { v = r.values(); }
+    void operator()(std::vector<WireValue>& v) { r.values(v); }
     void operator()(PropertyTable& v) { v = r.table(); }
     template <class E>
     void enumValue(E& v, uint8_t first, uint8_t count, const char* what) {
@@ -84,7 +84,6 @@ struct Dec {
             r.fail(fmt::format("truncated: list of {} entries with {} bytes left", n, r.remaining()));
             return;
         }
-        v.clear();
         v.resize(n);
         for (auto& e : v) {
             if (!r.ok()) break;
@@ -100,7 +99,7 @@ struct Dec {
         v.resize(n);
         for (auto& c : v) {
             c.viewId = r.i32();
-            c.data = r.bytes();
+            r.bytes(c.data);
             if (!r.ok()) break;
         }
     }
@@ -213,7 +212,9 @@ bool decodeVariant(std::span<const uint8_t> bytes, uint8_t firstType, Variant& o
         error = fmt::format("unknown message type {}", type);
         return false;
     }
-    emplaceIndex(out, type - firstType);
+    // A message of the type `out` holds already is read into its storage: every field is read again, and steady
+    // traffic reuses the strings and lists it had.
+    if (out.index() != static_cast<size_t>(type - firstType)) emplaceIndex(out, type - firstType);
     WireReader r(bytes.subspan(1));
     Dec dec{r};
     std::visit([&](auto& x) { io(dec, x); }, out);
@@ -274,6 +275,26 @@ void streamEventBytes(std::span<const uint8_t> stream, int32_t sender, std::vect
     w.i32(sender);
     // A StreamEvent is the sender followed by the Stream's own fields, in the same order.
     out.insert(out.end(), stream.begin() + 1, stream.end());
+}
+
+bool callEventBytes(std::span<const uint8_t> call, int32_t sender, std::vector<uint8_t>& out) {
+    out.clear();
+    constexpr uint8_t kCall = kFirstClientType + variantIndex<ClientMessage, Call>();
+    if (call.empty() || call[0] != kCall) return false;
+    // A CallEvent is the Call with the sender in place of the target: the view id and name, then the sender,
+    // then the sent time and the arguments as they came.
+    WireReader r(call.subspan(1));
+    r.i32();
+    r.block16();
+    size_t target = 1 + r.position();
+    r.u8();
+    if (!r.ok()) return false;
+    WireWriter w(out);
+    w.u8(static_cast<uint8_t>(kFirstServerType + variantIndex<ServerMessage, CallEvent>()));
+    out.insert(out.end(), call.begin() + 1, call.begin() + static_cast<ptrdiff_t>(target));
+    w.i32(sender);
+    out.insert(out.end(), call.begin() + static_cast<ptrdiff_t>(target) + 1, call.end());
+    return true;
 }
 
 bool decodeMessage(std::span<const uint8_t> bytes, ClientMessage& out, std::string& error) {

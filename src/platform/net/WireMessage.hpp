@@ -1,7 +1,10 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -230,8 +233,32 @@ inline constexpr uint8_t kFirstServerType = 64;
 bool encodeMessage(const msg::ClientMessage& m, std::vector<uint8_t>& out, std::string& error);
 bool encodeMessage(const msg::ServerMessage& m, std::vector<uint8_t>& out, std::string& error);
 // Decoding fails for an empty, oversized, truncated or malformed message, or one of the other side's types.
+// Decoding into a message of the same type reuses its storage.
 bool decodeMessage(std::span<const uint8_t> bytes, msg::ClientMessage& out, std::string& error);
 bool decodeMessage(std::span<const uint8_t> bytes, msg::ServerMessage& out, std::string& error);
+
+// One kept message of every type to decode into: steady traffic of mixed types reuses each type's strings and
+// lists instead of building the message anew whenever the type changes.
+template <class Variant>
+class MessageSlots {
+public:
+    MessageSlots() { fill(std::make_index_sequence<std::variant_size_v<Variant>>{}); }
+    // The message `bytes` hold, valid until the next message of its type; null, with the reason, when they do
+    // not decode.
+    Variant* decode(std::span<const uint8_t> bytes, std::string& error) {
+        size_t first = std::is_same_v<Variant, msg::ClientMessage> ? msg::kFirstClientType : msg::kFirstServerType;
+        size_t index = !bytes.empty() && bytes[0] >= first ? bytes[0] - first : 0;
+        Variant& slot = slots_[index < slots_.size() ? index : 0];
+        return decodeMessage(bytes, slot, error) ? &slot : nullptr;
+    }
+
+private:
+    template <size_t... I>
+    void fill(std::index_sequence<I...>) {
+        (slots_[I].template emplace<I>(), ...);
+    }
+    std::array<Variant, std::variant_size_v<Variant>> slots_;
+};
 
 // A Stream message's view ids in order, read in place (nothing is copied); false, with the reason, when the
 // bytes are not a well-formed Stream. With streamEventBytes the room passes a stream on whole without decoding
@@ -239,6 +266,9 @@ bool decodeMessage(std::span<const uint8_t> bytes, msg::ServerMessage& out, std:
 // same contents.
 bool peekStreamViews(std::span<const uint8_t> stream, std::vector<int32_t>& viewIds, std::string& error);
 void streamEventBytes(std::span<const uint8_t> stream, int32_t sender, std::vector<uint8_t>& out);
+// The same for a call: from the bytes of a Call that decodes, what encodeMessage makes of the CallEvent from
+// `sender` with the same view, name, sent time and arguments. False for bytes that do not start as a Call.
+bool callEventBytes(std::span<const uint8_t> call, int32_t sender, std::vector<uint8_t>& out);
 
 const char* messageName(const msg::ClientMessage& m);
 const char* messageName(const msg::ServerMessage& m);

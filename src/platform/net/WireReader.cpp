@@ -83,20 +83,33 @@ size_t WireReader::count16(size_t minElementBytes, const char* what) {
 }
 
 std::string WireReader::string() {
-    size_t n = u16();
-    if (!need(n, "string")) return {};
-    std::string s(reinterpret_cast<const char*>(data_.data() + pos_), n);
-    pos_ += n;
-    if (!isValidUtf8(s)) {
-        fail(fmt::format("string at byte {} is not valid UTF-8", pos_ - n));
-        return {};
-    }
+    std::string s;
+    string(s);
     return s;
+}
+
+void WireReader::string(std::string& out) {
+    size_t n = u16();
+    if (!need(n, "string")) {
+        out.clear();
+        return;
+    }
+    out.assign(reinterpret_cast<const char*>(data_.data() + pos_), n);
+    pos_ += n;
+    if (!isValidUtf8(out)) {
+        fail(fmt::format("string at byte {} is not valid UTF-8", pos_ - n));
+        out.clear();
+    }
 }
 
 std::vector<uint8_t> WireReader::bytes() {
     auto b = block16();
     return {b.begin(), b.end()};
+}
+
+void WireReader::bytes(std::vector<uint8_t>& out) {
+    auto b = block16();
+    out.assign(b.begin(), b.end());
 }
 
 std::span<const uint8_t> WireReader::block16() {
@@ -115,16 +128,31 @@ std::vector<std::string> WireReader::stringList() {
     return ok() ? out : std::vector<std::string>{};
 }
 
+namespace {
+// The value's storage of type T, kept when it holds one already (a string or array keeps its buffer).
+template <class T>
+T& slot(WireValue& v) {
+    if (T* t = v.get<T>()) return *t;
+    v = T{};
+    return *v.get<T>();
+}
+}  // namespace
+
 WireValue WireReader::value() {
-    uint8_t tag = u8();
-    if (!ok()) return {};
-    if (tag >= kWireTypeCount) {
-        fail(fmt::format("unknown value type {} at byte {}", tag, pos_ - 1));
-        return {};
-    }
     WireValue v;
+    value(v);
+    return v;
+}
+
+void WireReader::value(WireValue& v) {
+    uint8_t tag = u8();
+    if (ok() && tag >= kWireTypeCount) fail(fmt::format("unknown value type {} at byte {}", tag, pos_ - 1));
+    if (!ok()) {
+        v = WireValue{};
+        return;
+    }
     switch (static_cast<WireType>(tag)) {
-        case WireType::Null: break;
+        case WireType::Null: v = WireValue{}; break;
         case WireType::Bool: v = boolean(); break;
         case WireType::Byte: v = u8(); break;
         case WireType::Short: v = i16(); break;
@@ -132,42 +160,47 @@ WireValue WireReader::value() {
         case WireType::Long: v = i64(); break;
         case WireType::Float: v = f32(); break;
         case WireType::Double: v = f64(); break;
-        case WireType::String: v = string(); break;
+        case WireType::String: string(slot<std::string>(v)); break;
         case WireType::Vector2: v = vec2(); break;
         case WireType::Vector3: v = vec3(); break;
-        case WireType::ByteArray: v = bytes(); break;
+        case WireType::ByteArray: bytes(slot<std::vector<uint8_t>>(v)); break;
         case WireType::StringArray: v = stringList(); break;
         case WireType::ShortArray: {
             size_t n = count16(2, "short array");
-            std::vector<int16_t> a(n);
+            auto& a = slot<std::vector<int16_t>>(v);
+            a.resize(n);
             for (auto& e : a) e = i16();
-            v = std::move(a);
             break;
         }
         case WireType::IntArray: {
             size_t n = count16(4, "int array");
-            std::vector<int32_t> a(n);
+            auto& a = slot<std::vector<int32_t>>(v);
+            a.resize(n);
             for (auto& e : a) e = i32();
-            v = std::move(a);
             break;
         }
         case WireType::FloatArray: {
             size_t n = count16(4, "float array");
-            std::vector<float> a(n);
+            auto& a = slot<std::vector<float>>(v);
+            a.resize(n);
             for (auto& e : a) e = f32();
-            v = std::move(a);
             break;
         }
     }
-    return ok() ? v : WireValue{};
+    if (!ok()) v = WireValue{};
 }
 
 std::vector<WireValue> WireReader::values() {
-    size_t n = count16(1, "value list");
     std::vector<WireValue> out;
-    out.reserve(n);
-    for (size_t i = 0; i < n && ok(); ++i) out.push_back(value());
-    return ok() ? out : std::vector<WireValue>{};
+    values(out);
+    return out;
+}
+
+void WireReader::values(std::vector<WireValue>& out) {
+    size_t n = count16(1, "value list");
+    out.resize(n);
+    for (size_t i = 0; i < n && ok(); ++i) value(out[i]);
+    if (!ok()) out.clear();
 }
 
 PropertyTable WireReader::table() {

@@ -30,12 +30,17 @@ public:
     Vector3 vec3();
     std::string string();
     std::vector<uint8_t> bytes();
+    // The same reads into storage the caller keeps, so that steady traffic reuses its buffers.
+    void string(std::string& out);
+    void bytes(std::vector<uint8_t>& out);
     std::vector<std::string> stringList();
     // A 16-bit length and that many bytes, without copying.
     std::span<const uint8_t> block16();
 
     WireValue value();
     std::vector<WireValue> values();
+    void value(WireValue& out);
+    void values(std::vector<WireValue>& out);
     PropertyTable table();
 
     bool ok() const { return error_.empty(); }

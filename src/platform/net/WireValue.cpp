@@ -35,7 +35,7 @@ std::string wireTypeList(const std::vector<WireType>& types) {
     return out.empty() ? std::string("no arguments") : out;
 }
 
-std::vector<WireType> wireTypesOf(const std::vector<WireValue>& values) {
+std::vector<WireType> wireTypesOf(std::span<const WireValue> values) {
     std::vector<WireType> out;
     out.reserve(values.size());
     for (auto& v : values) out.push_back(v.type());

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -89,6 +90,6 @@ private:
     Storage v_;
 };
 
-std::vector<WireType> wireTypesOf(const std::vector<WireValue>& values);
+std::vector<WireType> wireTypesOf(std::span<const WireValue> values);
 
 }  // namespace bw
