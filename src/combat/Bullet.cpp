@@ -61,11 +61,12 @@ int16_t truncated(int16_t v, float factor) { return static_cast<int16_t>(static_
 
 }  // namespace
 
-// The started bullets of one device, in the order they started, and the frame they were last flown in; and the
-// sparks of their hits, reused.
+// The started bullets of one device, in the order they started, and the frame they were last flown in; the hits of
+// the cast being checked (one bullet's at a time: a check never runs inside another), and the sparks of hits, reused.
 struct Bullet::Flight {
     std::vector<Bullet*> live;
     int64_t flownFrame = -1;
+    std::vector<RaycastHit2D> hits;
     ObjectPool sparks{"Pooled Spark"};
 };
 
@@ -109,10 +110,7 @@ Bullet* Bullet::Launch(App& app, const Shot& shot, GameObject* flash) {
     return b;
 }
 
-void Bullet::Awake() {
-    hits_.reserve(8);
-    flight_ = &app().state<Flight>();
-}
+void Bullet::Awake() { flight_ = &app().state<Flight>(); }
 
 void Bullet::OnDestroy() {
     if (!flying_) return;
@@ -143,7 +141,7 @@ void Bullet::Start() {
     startPos = lastPosition = p;
     // A muzzle already inside a target hits it before the bullet moves.
     float reach = bulletSpeed < 42 ? 0.6f : 0.92f;
-    Physics2D::RaycastAll({p.x, p.y}, {-direction.x, -direction.y}, reach, layerMaskWhenDGAF, hits_);
+    Physics2D::RaycastAll({p.x, p.y}, {-direction.x, -direction.y}, reach, layerMaskWhenDGAF, flight_->hits);
     CheckHits(reach);
     if (!gameObject().alive()) return;
     flight_->live.push_back(this);
@@ -199,7 +197,7 @@ void Bullet::fly(float dt, const CyclicSpace::Seam& seam, PhysicsScene2D& physic
     moved_ = true;
 
     float length = std::sqrt(step.x * step.x + step.y * step.y);
-    physics.raycastAll({lastPosition.x, lastPosition.y}, {direction.x, direction.y}, length, layerMask, hits_);
+    physics.raycastAll({lastPosition.x, lastPosition.y}, {direction.x, direction.y}, length, layerMask, flight_->hits);
     lastPosition = p;
     CheckHits(length);
 }
@@ -217,11 +215,12 @@ void Bullet::decay() {
 }
 
 void Bullet::CheckHits(float length) {
-    const size_t n = hits_.size();
+    const std::vector<RaycastHit2D>& hits = flight_->hits;
+    const size_t n = hits.size();
     if (n == 0) return;
     GameObject* shooter = ownerBullet.get();
-    if (n == 1 && hits_[0].gameObject == shooter) return;
-    if (lastHited && hits_[0].gameObject == lastHited.get()) return;
+    if (n == 1 && hits[0].gameObject == shooter) return;
+    if (lastHited && hits[0].gameObject == lastHited.get()) return;
 
     const NetClient& client = NetClient::of(app());
     decidesHits_ = !client.InRoom() || client.IsMasterClient();
@@ -229,7 +228,7 @@ void Bullet::CheckHits(float length) {
     bool counted = false, pierces = true;
     GameObject* last = nullptr;
     for (size_t i = 0; i < n; ++i) {
-        const RaycastHit2D hit = hits_[i];
+        const RaycastHit2D hit = hits[i];
         if (!hit.gameObject) continue;
         Impact impact = detect(hit);
         if (impact.kind == Impact::Kind::Ally) continue;

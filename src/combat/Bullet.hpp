@@ -94,7 +94,7 @@ private:
     };
     // One frame of this bullet's flight; its new position is kept in `position_` until every bullet has swept.
     void fly(float dt, const CyclicSpace::Seam& seam, PhysicsScene2D& physics);
-    // Runs the hits of the last cast (in hits_) over a ray of `length`, each through three steps: what it met,
+    // Runs the hits of the last cast (in the device's Flight) over a ray of `length`, each through three steps: what it met,
     // what that does to the shot (and whether the shot flies on), and what it tells.
     void CheckHits(float length);
     Impact detect(const RaycastHit2D& hit) const;
@@ -111,7 +111,6 @@ private:
     void remove(float delay);
     bool ownedByLocalSoldier() const;
 
-    std::vector<RaycastHit2D> hits_;  // kept, so that the casts of a bullet allocate nothing once warm
     Flight* flight_ = nullptr;
     Vector3 position_{};
     bool flying_ = false;  // in the device's list of bullets in flight

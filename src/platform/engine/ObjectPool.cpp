@@ -42,11 +42,8 @@ GameObject* ObjectPool::take(App& app, const Prefab& prefab, Vector3 position, f
         GameObject* g = s.obj.get();
         if (g && s.frame + 1 >= frame) break;  // the oldest is still too fresh
         ++head_;
+        dropTaken();
         if (!g) continue;
-        if (head_ == stock_.size()) {
-            stock_.clear();
-            head_ = 0;
-        }
         g->SetParent(parent, false);
         g->transform().setPosition(position);
         g->transform().setRotationZ(rotationZ);
@@ -54,11 +51,18 @@ GameObject* ObjectPool::take(App& app, const Prefab& prefab, Vector3 position, f
         if (made) *made = false;
         return g;
     }
-    if (head_ > 32 && head_ * 2 > stock_.size()) {
+    return app.scenes().Instantiate(prefab, position, rotationZ, parent);
+}
+
+void ObjectPool::dropTaken() {
+    // The stock is a queue in a vector: its taken front goes once it is half of it.
+    if (head_ == stock_.size()) {
+        stock_.clear();
+        head_ = 0;
+    } else if (head_ > 32 && head_ * 2 > stock_.size()) {
         stock_.erase(stock_.begin(), stock_.begin() + static_cast<long>(head_));
         head_ = 0;
     }
-    return app.scenes().Instantiate(prefab, position, rotationZ, parent);
 }
 
 void ObjectPool::giveBack(GameObject* obj, float delay) {

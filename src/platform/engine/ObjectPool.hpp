@@ -46,6 +46,7 @@ private:
     };
     bool serves(const Prefab& prefab, GameObject* parent) const;
     void reset(App& app, const Prefab& prefab, GameObject* parent);
+    void dropTaken();
     void putAwayDue();
     void putAway(GameObject* obj);
 
