@@ -62,11 +62,15 @@ int16_t truncated(int16_t v, float factor) { return static_cast<int16_t>(static_
 }  // namespace
 
 // The started bullets of one device, in the order they started, and the frame they were last flown in; the hits of
-// the cast being checked (one bullet's at a time: a check never runs inside another), and the sparks of hits, reused.
+// the cast being checked (one bullet's at a time: a check never runs inside another); and the shots' objects and the
+// sparks of hits, reused. A reused shot gets a new Bullet, so that it starts, in its turn among everything made with
+// it, as a new one; only its object, place and sprite are the old ones.
 struct Bullet::Flight {
     std::vector<Bullet*> live;
     int64_t flownFrame = -1;
     std::vector<RaycastHit2D> hits;
+    ObjectPool shots{"Pooled Bullet"};
+    std::string newSprite;  // a new shot's, which a reused one gets back
     ObjectPool sparks{"Pooled Spark"};
 };
 
@@ -85,13 +89,20 @@ Bullet* Bullet::Launch(App& app, const Shot& shot, GameObject* flash) {
         Log::Warning("Bullet: the match has no bullet template; the shot of '{}' was dropped", shot.nickname);
         return nullptr;
     }
-    GameObject* made = app.scenes().Instantiate(gm->bulletPref, {shot.position.x, shot.position.y, 0}, 0, gm->tempGroup);
-    Bullet* b = made ? made->GetComponent<Bullet>() : nullptr;
+    Flight& flight = app.state<Flight>();
+    bool fresh = false;
+    GameObject* made = flight.shots.take(app, gm->bulletPref, {shot.position.x, shot.position.y, 0}, 0, gm->tempGroup, &fresh);
+    Bullet* b = made ? (fresh ? made->GetComponent<Bullet>() : made->AddComponent<Bullet>()) : nullptr;
     if (!b) {
         Log::Warning("Bullet: the bullet template has no Bullet");
         if (made) Destroy(made);
         return nullptr;
     }
+    if (auto* sr = made->GetComponent<SpriteRenderer>()) {
+        if (fresh) flight.newSprite = sr->sprite;
+        else sr->sprite = flight.newSprite;
+    }
+    b->pooled_ = true;
     b->ownerBullet = shot.owner;
     b->lag = shot.lag;
     b->bulletType = shot.type;
@@ -143,7 +154,7 @@ void Bullet::Start() {
     float reach = bulletSpeed < 42 ? 0.6f : 0.92f;
     Physics2D::RaycastAll({p.x, p.y}, {-direction.x, -direction.y}, reach, layerMaskWhenDGAF, flight_->hits);
     CheckHits(reach);
-    if (!gameObject().alive()) return;
+    if (removedNow_ || !gameObject().alive()) return;
     flight_->live.push_back(this);
     flying_ = true;
 }
@@ -153,7 +164,10 @@ void Bullet::LateUpdate() {
     const int64_t frame = app().time().frameCount;
     if (f.flownFrame == frame) return;
     f.flownFrame = frame;
-    if (MatchState* gm = MatchState::inst(); gm && gm->freezeTime) return;
+    if (MatchState* gm = MatchState::inst(); gm && gm->freezeTime) {
+        removeDue(f);
+        return;
+    }
     const float dt = Time::deltaTime();
     // The edges stay put while bullets fly: read them once for the whole pass.
     const CyclicSpace* space = CyclicSpace::Instance();
@@ -163,7 +177,7 @@ void Bullet::LateUpdate() {
     const size_t n = f.live.size();
     for (size_t i = 0; i < n && i < f.live.size(); ++i) {
         Bullet* b = f.live[i];
-        if (b->isActiveAndEnabled() && b->gameObject().alive()) b->fly(dt, seam, physics);
+        if (b->isActiveAndEnabled() && b->alive() && b->gameObject().alive()) b->fly(dt, seam, physics);
     }
     for (size_t i = 0; i < n && i < f.live.size(); ++i) {
         Bullet* b = f.live[i];
@@ -171,6 +185,14 @@ void Bullet::LateUpdate() {
         b->moved_ = false;
         b->transform().setPosition(b->position_);
     }
+    removeDue(f);
+}
+
+void Bullet::removeDue(Flight& f) {
+    // Where the engine would free them: at the end of the frame they are due in, after their flight.
+    const double now = app().time().time;
+    for (size_t i = 0; i < f.live.size(); ++i)
+        if (Bullet* b = f.live[i]; b->removeAt_ >= 0 && now >= b->removeAt_ && b->alive()) b->remove(0);
 }
 
 void Bullet::fly(float dt, const CyclicSpace::Seam& seam, PhysicsScene2D& physics) {
@@ -381,13 +403,21 @@ bool Bullet::ownedByLocalSoldier() const {
 
 void Bullet::remove(float delay) {
     if (delay <= 0) {
-        removalQueued_ = true;
-        Destroy(&gameObject());
+        if (removedNow_) return;
+        removalQueued_ = removedNow_ = true;
+        if (!pooled_) {
+            Destroy(&gameObject());
+            return;
+        }
+        // The object goes back to the pool at the end of the frame, and this Bullet with it: a reused one gets a new.
+        Destroy(this);
+        flight_->shots.giveBack(&gameObject());
         return;
     }
     if (removalQueued_) return;
     removalQueued_ = true;
-    Destroy(&gameObject(), delay);
+    if (pooled_) removeAt_ = app().time().time + delay;
+    else Destroy(&gameObject(), delay);
 }
 
 }  // namespace bw

@@ -109,6 +109,7 @@ private:
     void shieldImpact(GameObject& shield);
     void questHook() const;
     void remove(float delay);
+    void removeDue(Flight& f);
     bool ownedByLocalSoldier() const;
 
     Flight* flight_ = nullptr;
@@ -117,6 +118,9 @@ private:
     bool moved_ = false;
     bool decidesHits_ = false;
     bool removalQueued_ = false;
+    bool removedNow_ = false;  // gone at the end of this frame
+    bool pooled_ = false;      // launched on an object of the device's pool, which takes it back
+    double removeAt_ = -1;     // game time of a delayed removal of a pooled one
 };
 
 }  // namespace bw

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "ArenaFixture.hpp"
+#include "combat/Bullet.hpp"
 #include "combat/Hits.hpp"
+#include "combat/TargetAI.hpp"
 #include "combat/MatchState.hpp"
 #include "platform/anim/Animator.hpp"
 #include "platform/anim/ParticleSystem.hpp"
+#include "platform/anim/SpriteRenderer.hpp"
 #include "platform/ui/Text.hpp"
 
 using namespace bw;
@@ -23,6 +27,16 @@ std::vector<GameObject*> shown(std::string_view name) {
         if (ch->alive() && ch->activeInHierarchy() && ch->name == name) out.push_back(ch.get());
     return out;
 }
+
+struct Shot {
+    const char* what;
+    uint8_t type;
+    float speed;
+    float fromX;  // at the target's height; the shot flies towards x = 0
+    const char* sprite;
+    float rotation;
+    bool fliesOn;  // pierces the target and flies on for its last 1.5 s
+};
 
 struct Popup {
     const char* what;
@@ -86,5 +100,58 @@ TEST(PooledEffects, AReusedNumberShowsItsOwnHitOnly) {
         for (int i = 0; i < 60 * 2 + 3; ++i) app.Step(kFrame);
         EXPECT_TRUE(shown("DamageCount").empty());
         EXPECT_TRUE(shown("MoneyCount").empty());
+    }
+}
+
+// A shot's object is reused once the shot is over, and the reused one is a new shot: it strikes the target the
+// last one struck (a shot hits nothing twice), with its own sprite (a type without one shows the template's) and
+// its own heading, and it goes when its own flight ends, a piercing one 1.5 s after its hit.
+TEST(PooledEffects, AReusedShotIsANewShot) {
+    App app(test::arenaConfig("shots"));
+    AppScope scope(app);
+    ASSERT_TRUE(app.scenes().loadSceneNow("Game map_0"));
+    ASSERT_TRUE(MatchState::inst() && MatchState::inst()->tempGroup);
+    GameObject* target = app.scenes().Instantiate("Target", {0, -1, 0});
+    GameObject* shooter = GameObject::Create("Shooter");
+    app.Step(kFrame);
+    TargetAI* struck = target->GetComponent<TargetAI>();
+
+    const std::vector<Shot> shots = {
+        {"red, piercing", 3, 45, -2, "bullet_red", 0, true},
+        {"plain, after it", 1, 30, 2, "bullet_basic", 180, false},
+        {"red again", 3, 45, -2.5f, "bullet_red", 0, true},
+        {"a type without a sprite, after a red one", 9, 30, 2, "bullet_basic", 180, false},
+    };
+    GameObject* first = nullptr;
+    int hits = 0;
+    for (const Shot& c : shots) {
+        SCOPED_TRACE(c.what);
+        Bullet::Shot shot;
+        shot.owner = shooter;
+        shot.position = {c.fromX, -0.5f, 0};
+        shot.direction = {c.fromX < 0 ? 1.0f : -1.0f, 0, 0};
+        shot.type = c.type;
+        shot.damage = 40;
+        shot.speed = c.speed;
+        shot.nickname = "Shooter";
+        Bullet* b = Bullet::Launch(app, shot, nullptr);
+        ASSERT_NE(b, nullptr);
+        GameObject* g = &b->gameObject();
+        if (!first) first = g;
+        else EXPECT_EQ(g, first) << "reused";
+        app.Step(kFrame);
+        EXPECT_EQ(g->GetComponent<SpriteRenderer>()->sprite, c.sprite);
+        EXPECT_NEAR(std::fmod(g->transform().rotationZ() + 360, 360.0f), c.rotation, 1e-3);
+
+        auto inFlight = [&] { return shown("Bullet").size(); };
+        for (int i = 0; i < 30 && struck->hitsTaken == hits; ++i) app.Step(kFrame);
+        EXPECT_EQ(struck->hitsTaken, ++hits);
+        app.Step(kFrame);
+        EXPECT_EQ(inFlight(), c.fliesOn ? 1u : 0u);
+        for (int i = 0; i < 85; ++i) app.Step(kFrame);  // 1.45 s after the hit
+        EXPECT_EQ(inFlight(), c.fliesOn ? 1u : 0u);
+        for (int i = 0; i < 6; ++i) app.Step(kFrame);
+        EXPECT_EQ(inFlight(), 0u);
+        EXPECT_EQ(struck->hitsTaken, hits) << "no second hit";
     }
 }
