@@ -4,11 +4,9 @@ namespace bw {
 
 BroadPhase2D::BroadPhase2D() : heads_(size_t{1} << kBucketBits, -1) {}
 
-uint32_t BroadPhase2D::nextStamp() {
-    if (++stamp_ == 0) {
-        for (Proxy& p : proxies_) p.stamp = 0;
-        stamp_ = 1;
-    }
+uint32_t BroadPhase2D::restartStamps() {
+    for (Proxy& p : proxies_) p.stamp = 0;
+    stamp_ = 1;
     return stamp_;
 }
 

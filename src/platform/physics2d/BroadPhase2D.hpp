@@ -100,7 +100,8 @@ private:
     }
     static bool valid(const Aabb2D& b) { return b.lo.x <= b.hi.x && b.lo.y <= b.hi.y; }
     static bool listedApart(const Aabb2D& b, const Cells& c) { return c.count() > kMaxCellsPerBox || !valid(b); }
-    uint32_t nextStamp();
+    uint32_t nextStamp() { return ++stamp_ != 0 ? stamp_ : restartStamps(); }
+    uint32_t restartStamps();
     void list(ProxyId id);
     void unlist(ProxyId id);
 
@@ -125,7 +126,8 @@ template <class F>
 void BroadPhase2D::query(const Aabb2D& q, uint32_t mask, F&& visit) {
     uint32_t st = nextStamp();
     Cells c = cellsOf(q);
-    if (c.count() > kMaxCellsPerQuery || !valid(q)) {
+    // A broken query box (NaN, inverted) opens at most one cell and meets nothing.
+    if (c.count() > kMaxCellsPerQuery) {
         for (Proxy& p : proxies_)
             if (p.live && (p.bits & mask)) visitIfMeets(p, q, st, visit);
         return;

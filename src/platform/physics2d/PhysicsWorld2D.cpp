@@ -415,8 +415,9 @@ struct PhysicsWorld2D::Impl {
     }
 
     void emitHits(const Cast& c, std::vector<RaycastHit2D>& results, bool rayCentroid, b2Vec2 origin) {
-        std::sort(raw.begin(), raw.end(), rawLess);
         results.clear();
+        if (raw.empty()) return;  // most of a bullet's steps
+        std::sort(raw.begin(), raw.end(), rawLess);
         for (const RawHit& h : raw) results.push_back(makeHit(h, c, rayCentroid, origin));
     }
 
