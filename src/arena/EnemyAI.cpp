@@ -783,7 +783,7 @@ void EnemyAI::NetworkView(float dt) {
     } else {
         at = to;
     }
-    transform().setPosition({at.x, at.y, 0});
+    placeAt({at.x, at.y, 0});
     if (std::fabs(d) > 0.01f) {
         if (stop_) {
             stop_ = false;

@@ -310,7 +310,7 @@ void CharacterControl::followStream(float dt) {
     } else {
         at = networkPosition;
     }
-    transform().setPosition({at.x, at.y, 0});
+    placeAt({at.x, at.y, 0});
     if (std::fabs(dx) > 0.01f) playBody(backward ? walkBackwardState_ : walkState_);
 }
 

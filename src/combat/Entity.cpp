@@ -1,5 +1,7 @@
 #include "combat/Entity.hpp"
 
+#include <cstring>
+
 #include "combat/CyclicSpace.hpp"
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
@@ -9,6 +11,15 @@
 namespace bw {
 
 void Entity::Awake() { pView = gameObject().GetComponent<NetView>(); }
+
+void Entity::placeAt(Vector3 world) {
+    // The same local position Transform::setPosition would write, compared bit for bit.
+    Transform& t = transform();
+    const Transform* parent = t.parent();
+    const Vector3 local = parent ? parent->InverseTransformPoint(world) : world;
+    const Vector3 now = t.localPosition();
+    if (std::memcmp(&local, &now, sizeof local) != 0) t.setLocalPosition(local);
+}
 
 bool Entity::wrapsItself() const {
     // Outside any room this device runs everything itself.

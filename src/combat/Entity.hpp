@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "platform/engine/Component.hpp"
+#include "platform/engine/Math.hpp"
 
 namespace bw {
 
@@ -47,6 +48,9 @@ protected:
 
     // Carries the object across the seam when it stands beyond an edge marker.
     void EdgeWrap();
+    // Puts the object at `world` unless it stands exactly there already: every write, even of the same place,
+    // marks the object and its colliders moved, for the physics scene to look at again.
+    void placeAt(Vector3 world);
 };
 
 }  // namespace bw
