@@ -95,6 +95,52 @@ TEST(WireFormat, ARelayedCallIsTheCallEventOfItsSender) {
     EXPECT_FALSE(callEventBytes({}, 1, out));
 }
 
+TEST(WireFormat, StreamsReadInPlaceAsTheDecoderReadsThem) {
+    // Stream updates are read in place on both sides: the same fields as decoding gives, the same refusals.
+    auto check = [](const auto& message, int32_t sender, uint32_t seq, double sentTime,
+                    const std::vector<msg::StreamChunk>& chunks, auto peek) {
+        using M = std::decay_t<decltype(message)>;
+        auto bytes = encoded(message);
+        StreamView v;
+        std::string error;
+        ASSERT_TRUE(peek(bytes, v, error)) << error;
+        EXPECT_EQ(v.sender, sender);
+        EXPECT_EQ(v.seq, seq);
+        EXPECT_EQ(v.sentTime, sentTime);
+        ASSERT_EQ(v.chunks.size(), chunks.size());
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            EXPECT_EQ(v.chunks[i].viewId, chunks[i].viewId);
+            EXPECT_EQ(std::vector<uint8_t>(v.chunks[i].data.begin(), v.chunks[i].data.end()), chunks[i].data);
+        }
+        bytes.push_back(0);
+        for (size_t cut = 1; cut <= bytes.size(); ++cut) {
+            if (cut == bytes.size() - 1) continue;  // the message itself
+            std::string peekError, decodeError;
+            M decoded;
+            EXPECT_FALSE(peek(std::span(bytes.data(), cut), v, peekError)) << "cut at " << cut;
+            EXPECT_FALSE(decodeMessage(std::span(bytes.data(), cut), decoded, decodeError));
+            EXPECT_EQ(peekError, decodeError) << "cut at " << cut;
+        }
+    };
+    const msg::StreamEvent events[] = {std::get<msg::StreamEvent>(serverSamples()[19]),
+                                       {3, 0xFFFFFFFF, -1.0, {}},
+                                       {4, 2, 0.5, {{1, {}}, {-2, std::vector<uint8_t>(300, 7)}}}};
+    for (auto& e : events)
+        check(msg::ServerMessage(e), e.sender, e.seq, e.sentTime, e.chunks,
+              [](std::span<const uint8_t> b, StreamView& v, std::string& err) { return peekStreamEvent(b, v, err); });
+    const msg::Stream streams[] = {std::get<msg::Stream>(clientSamples()[17]), {9, 2.5, {}}};
+    for (auto& st : streams)
+        check(msg::ClientMessage(st), 0, st.seq, st.sentTime, st.chunks,
+              [](std::span<const uint8_t> b, StreamView& v, std::string& err) { return peekStream(b, v, err); });
+
+    StreamView v;
+    std::string error;
+    EXPECT_FALSE(peekStreamEvent(encoded(serverSamples()[18]), v, error));
+    EXPECT_EQ(error, "not a StreamEvent");
+    EXPECT_FALSE(isStreamEvent(encoded(serverSamples()[18])));
+    EXPECT_TRUE(isStreamEvent(encoded(serverSamples()[19])));
+}
+
 TEST(WireFormat, EveryTruncationIsRefused) {
     // Cutting any message short anywhere must give a clear refusal, never a crash or a half-read message.
     for (auto& m : clientSamples()) {

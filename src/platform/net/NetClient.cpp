@@ -305,12 +305,22 @@ void NetClient::handleEvent(TransportEvent& ev) {
         case TransportEvent::Kind::Message: break;
     }
     std::string error;
+    // The state stream, most of what arrives, is read in place.
+    if (isStreamEvent(ev.bytes)) {
+        if (peekStreamEvent(ev.bytes, streamUpdate_, error)) onStream(streamUpdate_);
+        else Log::Warning("Malformed message from the room service dropped: {}", error);
+        return;
+    }
     msg::ServerMessage* m = incoming_.decode(ev.bytes, error);
     if (!m) {
         Log::Warning("Malformed message from the room service dropped: {}", error);
         return;
     }
-    std::visit([&](auto& x) { on(x); }, *m);
+    std::visit(
+        [&](auto& x) {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(x)>, msg::StreamEvent>) on(x);
+        },
+        *m);
 }
 
 void NetClient::on(msg::Welcome& m) {

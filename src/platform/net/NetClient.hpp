@@ -178,7 +178,7 @@ private:
     void on(msg::Instantiated& m);
     void on(msg::Destroyed& m);
     void on(msg::CallEvent& m);
-    void on(msg::StreamEvent& m);
+    void onStream(const StreamView& update);
     void on(msg::LevelChanged& m);
 
     App& app_;
@@ -214,6 +214,7 @@ private:
     TransportEvent event_;
     MessageSlots<msg::ServerMessage> incoming_;
     msg::ClientMessage callMessage_;
+    StreamView streamUpdate_;
     std::vector<WireValue> streamValues_;
     std::vector<msg::StreamChunk> spareChunks_;
     std::deque<std::function<void()>> localEvents_;

@@ -268,7 +268,7 @@ void NetClient::serializeViews() {
     transport_->send(streamBytes_, NetChannel::Stream);
 }
 
-void NetClient::on(msg::StreamEvent& m) {
+void NetClient::onStream(const StreamView& m) {
     if (!room_) return;
     // Only the newest update counts: an older one arriving late is stale.
     auto& last = lastStreamSeq_[m.sender];

@@ -209,7 +209,7 @@ private:
     RoomCoreHost& host_;
     RoomCoreSettings settings_;
     NetLog log_;
-    std::vector<int32_t> streamViews_;  // relayStreamWhole's, kept between messages
+    StreamView streamView_;  // relayStreamWhole's, kept between messages
     std::vector<uint8_t> streamOut_;
     // Kept between messages so that steady traffic reuses their storage: the message being handled (a second
     // one arriving while it is handled gets its own), what send and broadcast encode, a relayed call.

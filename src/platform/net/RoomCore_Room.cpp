@@ -505,14 +505,14 @@ void RoomCore::handle(Peer& p, msg::RemoveAllStoredCalls&) {
 bool RoomCore::relayStreamWhole(Peer& p, std::span<const uint8_t> bytes) {
     if (!p.welcomed || !p.room) return false;
     std::string error;
-    if (!peekStreamViews(bytes, streamViews_, error)) return false;
+    if (!peekStream(bytes, streamView_, error)) return false;
     Room& r = *p.room;
-    for (int32_t id : streamViews_) {
+    for (auto& chunk : streamView_.chunks) {
         bool known = false;
-        int owner = viewOwner(r, id, known);
+        int owner = viewOwner(r, chunk.viewId, known);
         if (!known || (owner ? owner : r.master) != p.actor) return false;
     }
-    if (streamViews_.empty()) return true;
+    if (streamView_.chunks.empty()) return true;
     streamEventBytes(bytes, p.actor, streamOut_);
     if (streamOut_.size() > kMaxMessageBytes) return false;
     broadcastBytes(r, streamOut_, p.actor, NetChannel::Stream);

@@ -239,39 +239,54 @@ bool encodeMessage(const ClientMessage& m, std::vector<uint8_t>& out, std::strin
 bool encodeMessage(const ServerMessage& m, std::vector<uint8_t>& out, std::string& error) {
     return encodeVariant(m, kFirstServerType, out, error);
 }
-bool peekStreamViews(std::span<const uint8_t> stream, std::vector<int32_t>& viewIds, std::string& error) {
-    viewIds.clear();
-    constexpr uint8_t kStream = kFirstClientType + variantIndex<ClientMessage, Stream>();
-    if (stream.empty() || stream[0] != kStream) {
-        error = "not a Stream";
+namespace {
+constexpr uint8_t kStreamType = kFirstClientType + variantIndex<ClientMessage, Stream>();
+constexpr uint8_t kStreamEventType = kFirstServerType + variantIndex<ServerMessage, StreamEvent>();
+
+bool peekStreamOf(std::span<const uint8_t> bytes, bool event, StreamView& out, std::string& error) {
+    out.chunks.clear();
+    const char* name = event ? "StreamEvent" : "Stream";
+    if (bytes.empty() || bytes[0] != (event ? kStreamEventType : kStreamType)) {
+        error = fmt::format("not a {}", name);
         return false;
     }
-    if (stream.size() > kMaxMessageBytes) {
-        error = fmt::format("message of {} bytes is over the limit of {} bytes", stream.size(), kMaxMessageBytes);
+    if (bytes.size() > kMaxMessageBytes) {
+        error = fmt::format("message of {} bytes is over the limit of {} bytes", bytes.size(), kMaxMessageBytes);
         return false;
     }
-    // Field for field what the decoder reads for a Stream, without keeping the entries' bytes.
-    WireReader r(stream.subspan(1));
-    r.u32();
-    r.f64();
+    // Field for field what the decoder reads, keeping views of the entries' bytes instead of copies.
+    WireReader r(bytes.subspan(1));
+    out.sender = event ? r.i32() : 0;
+    out.seq = r.u32();
+    out.sentTime = r.f64();
     size_t n = r.u16();
     if (r.ok() && n * 6 > r.remaining()) r.fail(fmt::format("truncated: {} stream entries with {} bytes left", n, r.remaining()));
     for (size_t i = 0; i < n && r.ok(); ++i) {
-        viewIds.push_back(r.i32());
-        r.block16();
+        int32_t id = r.i32();
+        auto data = r.block16();
+        out.chunks.push_back({id, data});
     }
     if (!r.finish()) {
-        error = fmt::format("Stream: {}", r.error());
-        viewIds.clear();
+        error = fmt::format("{}: {}", name, r.error());
+        out.chunks.clear();
         return false;
     }
     return true;
 }
+}  // namespace
+
+bool peekStream(std::span<const uint8_t> stream, StreamView& out, std::string& error) {
+    return peekStreamOf(stream, false, out, error);
+}
+bool peekStreamEvent(std::span<const uint8_t> event, StreamView& out, std::string& error) {
+    return peekStreamOf(event, true, out, error);
+}
+bool isStreamEvent(std::span<const uint8_t> bytes) { return !bytes.empty() && bytes[0] == kStreamEventType; }
 
 void streamEventBytes(std::span<const uint8_t> stream, int32_t sender, std::vector<uint8_t>& out) {
     out.clear();
     WireWriter w(out);
-    w.u8(static_cast<uint8_t>(kFirstServerType + variantIndex<ServerMessage, StreamEvent>()));
+    w.u8(kStreamEventType);
     w.i32(sender);
     // A StreamEvent is the sender followed by the Stream's own fields, in the same order.
     out.insert(out.end(), stream.begin() + 1, stream.end());

@@ -260,11 +260,23 @@ private:
     std::array<Variant, std::variant_size_v<Variant>> slots_;
 };
 
-// A Stream message's view ids in order, read in place (nothing is copied); false, with the reason, when the
-// bytes are not a well-formed Stream. With streamEventBytes the room passes a stream on whole without decoding
-// and encoding it per message: the result is what encodeMessage makes of the StreamEvent from `sender` with the
-// same contents.
-bool peekStreamViews(std::span<const uint8_t> stream, std::vector<int32_t>& viewIds, std::string& error);
+// A Stream's or a StreamEvent's fields read in place: the entries' bytes are views into the message's bytes.
+struct StreamChunkView {
+    int32_t viewId = 0;
+    std::span<const uint8_t> data;
+};
+struct StreamView {
+    int32_t sender = 0;  // a StreamEvent's
+    uint32_t seq = 0;
+    double sentTime = 0;
+    std::vector<StreamChunkView> chunks;
+};
+// False, with the reason decodeMessage would give, when the bytes are not a well-formed message of that type.
+// With streamEventBytes the room passes a stream on whole without decoding and encoding it per message: the
+// result is what encodeMessage makes of the StreamEvent from `sender` with the same contents.
+bool peekStream(std::span<const uint8_t> stream, StreamView& out, std::string& error);
+bool peekStreamEvent(std::span<const uint8_t> event, StreamView& out, std::string& error);
+bool isStreamEvent(std::span<const uint8_t> bytes);
 void streamEventBytes(std::span<const uint8_t> stream, int32_t sender, std::vector<uint8_t>& out);
 // The same for a call: from the bytes of a Call that decodes, what encodeMessage makes of the CallEvent from
 // `sender` with the same view, name, sent time and arguments. False for bytes that do not start as a Call.
