@@ -225,3 +225,77 @@ TEST_F(RoutineWaits, StoppedWhileInsideAChildOrAConditionFreesEverythingOnce) {
     EXPECT_FALSE(app->scheduler().isRunning(h2));
     EXPECT_EQ(flag.use_count(), 1) << "the stopped routines released what they captured";
 }
+
+TEST_F(RoutineWaits, RoutinesDueInOnePassResumeInTheOrderTheyStarted) {
+    // Started in this order, each with its own wait; all are due in the next frame, whatever their kind or time.
+    enum Kind { Timer, RealTimer, Next, Until, While };
+    struct Row {
+        const char* name;
+        Kind kind;
+        float seconds;
+    };
+    const Row rows[] = {
+        {"late timer", Timer, 0.09f}, {"next frame", Next, 0},    {"early timer", Timer, 0.01f},
+        {"until", Until, 0},          {"real timer", RealTimer, 0.02f}, {"zero timer", Timer, 0},
+        {"while", While, 0},          {"timer again", Timer, 0.05f},
+    };
+    Journal seen;
+    auto wait = [](const Row* r, Journal* out) -> Routine {
+        switch (r->kind) {
+            case Timer: co_await WaitForSeconds{r->seconds}; break;
+            case RealTimer: co_await WaitForSecondsRealtime{r->seconds}; break;
+            case Next: co_await NextFrame{}; break;
+            case Until: {
+                WaitUntil done{[] { return true; }};
+                co_await done;
+                break;
+            }
+            case While: {
+                WaitWhile busy{[] { return false; }};
+                co_await busy;
+                break;
+            }
+        }
+        out->push_back(r->name);
+    };
+    for (const Row& r : rows) runner->StartCoroutine(wait(&r, &seen));
+    app->Step(0.1f);
+    Journal expected;
+    for (const Row& r : rows) expected.push_back(r.name);
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(RoutineWaits, WhatAPassStartsOrStopsTakesEffectInItsPlace) {
+    // The first routine due stops a later one that is due as well and starts a new one that waits no time; a
+    // third waits no time again once resumed. Neither the new nor the renewed wait is resumed in the same pass.
+    Journal seen;
+    CoroutineHandle victim;
+    auto newcomer = [](Journal* out) -> Routine {
+        co_await WaitForSeconds{0};
+        out->push_back("newcomer");
+    };
+    auto stopper = [&](Journal* out) -> Routine {
+        co_await WaitForSeconds{0.02f};
+        out->push_back("stopper");
+        runner->StopCoroutine(victim);
+        runner->StartCoroutine(newcomer(out));
+    };
+    auto again = [](Journal* out) -> Routine {
+        co_await WaitForSeconds{0.01f};
+        out->push_back("again");
+        co_await WaitForSeconds{0};
+        out->push_back("again 2");
+    };
+    auto late = [](Journal* out) -> Routine {
+        co_await NextFrame{};
+        out->push_back("victim");
+    };
+    runner->StartCoroutine(stopper(&seen));
+    runner->StartCoroutine(again(&seen));
+    victim = runner->StartCoroutine(late(&seen));
+    app->Step(0.05f);
+    EXPECT_EQ(seen, (Journal{"stopper", "again"}));
+    app->Step(0.05f);
+    EXPECT_EQ(seen, (Journal{"stopper", "again", "again 2", "newcomer"}));
+    EXPECT_EQ(app->scheduler().activeCount(), 0u);
+}

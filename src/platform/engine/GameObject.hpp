@@ -14,6 +14,11 @@ namespace bw {
 
 class App;
 class SceneManager;
+class GameObject;
+
+// Children and components of an object in recycled memory: objects made and dropped every frame own a few of each.
+using ChildList = std::vector<std::unique_ptr<GameObject>, RecyclingAllocator<std::unique_ptr<GameObject>>>;
+using ComponentVector = std::vector<std::unique_ptr<Component>, RecyclingAllocator<std::unique_ptr<Component>>>;
 
 class GameObject : public Object {
 public:
@@ -37,7 +42,7 @@ public:
     bool CompareTag(std::string_view t) const { return tag == t; }
 
     GameObject* parent() const { return parent_; }
-    const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    const ChildList& children() const { return children_; }
     GameObject* child(size_t i) const { return i < children_.size() ? children_[i].get() : nullptr; }
     size_t childCount() const { return children_.size(); }
     // Moves this object under newParent (nullptr: to the roots of its scene).
@@ -84,7 +89,7 @@ public:
             if (auto* t = o->GetComponent<T>()) return t;
         return nullptr;
     }
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const ComponentVector& components() const { return components_; }
 
     // Watchers of placement (the physics colliders) count themselves on their object and every parent, so that
     // a move, a change of parent, activity or layer of an object with a watcher at or below it is reported to the
@@ -116,8 +121,8 @@ private:
     int layer_ = 0;
     Transform transform_;
     GameObject* parent_ = nullptr;
-    std::vector<std::unique_ptr<GameObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    ChildList children_;
+    ComponentVector components_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;  // set when placed into the scene
     bool persistent_ = false;         // DontDestroyOnLoad

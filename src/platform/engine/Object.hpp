@@ -1,6 +1,8 @@
 #pragma once
 #include <memory>
 
+#include "platform/engine/Recycler.hpp"
+
 namespace bw {
 
 // Shared liveness flag: a Ref keeps it after its object is gone, so a stale reference reads as null
@@ -11,7 +13,7 @@ struct ObjectLife {
 
 class Object {
 public:
-    Object() : life_(std::make_shared<ObjectLife>()) {}
+    Object() : life_(std::allocate_shared<ObjectLife>(RecyclingAllocator<ObjectLife>{})) {}
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     virtual ~Object() { life_->alive = false; }
@@ -19,6 +21,9 @@ public:
     const std::shared_ptr<ObjectLife>& life() const { return life_; }
     // False once destroyed (or once a destroy is queued for the end of the frame).
     bool alive() const { return life_->alive && !destroyQueued_; }
+
+    // Objects and components come and go with every shot: their memory is recycled (see Recycler.hpp).
+    BW_RECYCLED_ALLOCATION
 
 protected:
     void markDead() { life_->alive = false; }

@@ -1,5 +1,6 @@
 #include "platform/engine/Routine.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -51,6 +52,7 @@ void suspendOn(Routine::promise_type& p, WaitKind kind, double seconds, std::fun
     if (kind == WaitKind::GameSeconds) e.wakeAt = s->time_.time + seconds;
     if (kind == WaitKind::RealSeconds) e.wakeAt = s->time_.realtimeSinceStartup + seconds;
     e.condition = std::move(cond);
+    s->listWaiter(e, p.entry);
 }
 }  // namespace detail
 
@@ -80,9 +82,9 @@ CoroutineHandle Scheduler::start(Component* owner, Routine routine) {
     e.stopRequested = false;
     e.root.promise().scheduler = this;
     e.root.promise().entry = idx;
+    e.startSeq = ++startSeq_;
     ++active_;
     CoroutineHandle h{idx, e.generation};
-    order_.push_back(h);
     resume(idx);
     return h;
 }
@@ -174,18 +176,67 @@ bool Scheduler::eligible(const Entry& e, Phase phase, uint64_t phaseSeq) const {
     return false;
 }
 
+void Scheduler::listWaiter(Entry& e, uint32_t index) {
+    const Waiter w{e.startSeq, e.suspendSeq, index, e.generation};
+    switch (e.wait) {
+        case WaitKind::GameSeconds:
+            timed_.push_back({e.wakeAt, w});
+            std::push_heap(timed_.begin(), timed_.end());
+            // Routines stopped before their time leave stale entries behind: sweep them once they are most.
+            if (timed_.size() > 64 && timed_.size() > 2 * static_cast<size_t>(waiting_[static_cast<size_t>(WaitKind::GameSeconds)])) {
+                std::erase_if(timed_, [this](const Timed& t) { return !current(t.waiter); });
+                std::make_heap(timed_.begin(), timed_.end());
+            }
+            break;
+        case WaitKind::FixedStep: waiters_[listOf(Phase::FixedStep)].push_back(w); break;
+        case WaitKind::EndOfFrame: waiters_[listOf(Phase::EndOfFrame)].push_back(w); break;
+        case WaitKind::None: break;
+        default: waiters_[listOf(Phase::Update)].push_back(w); break;
+    }
+}
+
 void Scheduler::run(Phase phase) {
-    if (phase == Phase::FixedStep && waiting_[static_cast<size_t>(WaitKind::FixedStep)] == 0) return;
-    if (phase == Phase::EndOfFrame && waiting_[static_cast<size_t>(WaitKind::EndOfFrame)] == 0) return;
-    const uint64_t phaseSeq = seq_;
-    for (size_t i = 0; i < order_.size(); ++i) {
-        CoroutineHandle h = order_[i];
-        if (!isRunning(h)) continue;
-        if (eligible(entries_[h.index], phase, phaseSeq)) resume(h.index);
+    auto& listed = waiters_[listOf(phase)];
+    if (phase == Phase::FixedStep && waiting_[static_cast<size_t>(WaitKind::FixedStep)] == 0) {
+        listed.clear();  // nothing current can be in it
+        return;
     }
-    if (order_.size() > 64 && order_.size() > 2 * active_) {
-        std::erase_if(order_, [this](CoroutineHandle h) { return !isRunning(h); });
+    if (phase == Phase::EndOfFrame && waiting_[static_cast<size_t>(WaitKind::EndOfFrame)] == 0) {
+        listed.clear();
+        return;
     }
+    resumeInOrder(phase, seq_);
+}
+
+void Scheduler::resumeInOrder(Phase phase, uint64_t phaseSeq) {
+    // Everything that may be due in this pass, in start order: what was listed for the phase, and the game-time
+    // waits whose time has come. Each is checked again when its turn comes, as earlier ones may stop it.
+    auto& listed = waiters_[listOf(phase)];
+    std::vector<Waiter> due;
+    due.swap(due_);  // a pass keeps its own list, for routines that list their next wait while it runs
+    std::erase_if(listed, [this](const Waiter& w) { return !current(w); });
+    due.assign(listed.begin(), listed.end());
+    if (phase == Phase::Update) {
+        notYet_.clear();
+        while (!timed_.empty() && timed_.front().wakeAt <= time_.time) {
+            std::pop_heap(timed_.begin(), timed_.end());
+            const Timed t = timed_.back();
+            timed_.pop_back();
+            if (!current(t.waiter)) continue;
+            // Due by time, but made in this very frame: it waits for the next one.
+            if (entries_[t.waiter.index].suspendFrame >= time_.frameCount) notYet_.push_back(t);
+            else due.push_back(t.waiter);
+        }
+        for (const Timed& t : notYet_) {
+            timed_.push_back(t);
+            std::push_heap(timed_.begin(), timed_.end());
+        }
+    }
+    std::sort(due.begin(), due.end(), [](const Waiter& a, const Waiter& b) { return a.startSeq < b.startSeq; });
+    for (const Waiter& w : due)
+        if (current(w) && eligible(entries_[w.index], phase, phaseSeq)) resume(w.index);
+    due.clear();
+    due_.swap(due);
 }
 
 }  // namespace bw

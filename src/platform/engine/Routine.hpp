@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/Recycler.hpp"
+
 namespace bw {
 
 class Scheduler;
@@ -36,6 +38,9 @@ public:
         FinalAwaiter final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+        // Frames of routines started every frame (a hit's flash, a popup's fade) come from the recycler.
+        static void* operator new(std::size_t n) { return recycler::take(n); }
+        static void operator delete(void* p, std::size_t n) noexcept { recycler::give(p, n); }
     };
 
     Routine() = default;
@@ -147,6 +152,7 @@ private:
     friend class Routine;
 
     struct Entry {
+        uint64_t startSeq = 0;  // the order routines resume in within a phase: the order they started in
         uint32_t generation = 0;
         bool used = false;
         bool running = false;
@@ -171,10 +177,37 @@ private:
         e.wait = kind;
     }
 
+    // One suspension of a routine, listed where its phase finds it; it goes stale once the routine resumes or
+    // stops (its entry then carries another suspendSeq or generation) and is dropped when next seen.
+    struct Waiter {
+        uint64_t startSeq;
+        uint64_t suspendSeq;
+        uint32_t index;
+        uint32_t generation;
+    };
+    struct Timed {
+        double wakeAt;
+        Waiter waiter;
+        bool operator<(const Timed& o) const { return wakeAt > o.wakeAt; }  // soonest on top of the heap
+    };
+    bool current(const Waiter& w) const {
+        const Entry& e = entries_[w.index];
+        return e.used && e.generation == w.generation && e.suspendSeq == w.suspendSeq;
+    }
+    void listWaiter(Entry& e, uint32_t index);
+    void resumeInOrder(Phase phase, uint64_t phaseSeq);
+    static size_t listOf(Phase phase) { return static_cast<size_t>(phase); }
+
     const TimeState& time_;
     std::vector<Entry> entries_;
     std::vector<uint32_t> freeList_;
-    std::vector<CoroutineHandle> order_;  // start order, compacted lazily
+    // The waits a pass looks at: per phase the routines that may be due (next frame, real time and conditions
+    // in the Update list), and the game-time waits by the time they are due, so a pass does not walk every routine.
+    std::vector<Waiter> waiters_[3];
+    std::vector<Timed> timed_;
+    std::vector<Waiter> due_;    // kept for the next pass
+    std::vector<Timed> notYet_;  // kept for the next pass
+    uint64_t startSeq_ = 0;
     uint64_t seq_ = 0;
     size_t active_ = 0;
     // Entries by what they wait for, so that a phase nobody waits for is not walked (None counts the rest).

@@ -1,11 +1,13 @@
 #include "platform/engine/SceneFile.hpp"
 
-#include <set>
+#include <algorithm>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/engine/Component.hpp"
 #include "platform/engine/FieldReader.hpp"
+#include "platform/engine/GameObject.hpp"
 #include "platform/engine/JsonRead.hpp"
 #include "platform/engine/Log.hpp"
 
@@ -188,8 +190,9 @@ namespace {
 
 class JsonFieldReader final : public FieldReader {
 public:
-    JsonFieldReader(const json& fields, const RefResolver& r, std::string where)
-        : fields_(fields), resolver_(r), where_(std::move(where)) {}
+    JsonFieldReader(const json& fields, const RefResolver& r, const Component& c, const std::string& source,
+                    const std::string& type)
+        : fields_(fields), resolver_(r), component_(c), source_(source), type_(type) {}
 
     bool has(std::string_view name) const override { return find(name) != nullptr; }
 
@@ -266,8 +269,9 @@ public:
     }
 
     void warnUnread() const {
+        if (readCount_ == fields_.size()) return;
         for (auto it = fields_.begin(); it != fields_.end(); ++it)
-            if (!readKeys_.count(it.key())) Log::Warning("{}: unknown field '{}' ignored", where_, it.key());
+            if (!wasRead(&*it)) Log::Warning("{}: unknown field '{}' ignored", where(), it.key());
     }
 
 private:
@@ -275,13 +279,26 @@ private:
         auto it = fields_.find(name);
         return it == fields_.end() ? nullptr : &*it;
     }
+    // Named only when something is wrong: most components read every field they are given.
+    std::string where() const { return source_ + ": " + component_.gameObject().path() + " " + type_; }
+    bool wasRead(const json* v) const {
+        const json* const* begin = read_;
+        const json* const* end = begin + std::min(readCount_, kInlineReads);
+        return std::find(begin, end, v) != end || std::find(moreRead_.begin(), moreRead_.end(), v) != moreRead_.end();
+    }
+    void noteRead(const json* v) const {
+        if (wasRead(v)) return;
+        if (readCount_ < kInlineReads) read_[readCount_] = v;
+        else moreRead_.push_back(v);
+        ++readCount_;
+    }
     template <class F>
     bool get(std::string_view name, F&& fn, const char* expected) const {
         const json* v = find(name);
         if (!v) return false;
-        readKeys_.insert(std::string(name));
+        noteRead(v);
         if (fn(*v)) return true;
-        Log::Warning("{}: field '{}' must be {}; kept its default", where_, name, expected);
+        Log::Warning("{}: field '{}' must be {}; kept its default", where(), name, expected);
         return false;
     }
     template <class T, class F>
@@ -303,7 +320,7 @@ private:
         if (!v.is_string() || !resolver_.object) return false;
         GameObject* o = resolver_.object(v.get_ref<const std::string&>());
         if (!o) {
-            Log::Warning("{}: no object at path '{}'", where_, v.get<std::string>());
+            Log::Warning("{}: no object at path '{}'", where(), v.get<std::string>());
             out = nullptr;
             return true;
         }
@@ -318,15 +335,21 @@ private:
 
     const json& fields_;
     const RefResolver& resolver_;
-    std::string where_;
-    mutable std::set<std::string, std::less<>> readKeys_;
+    const Component& component_;
+    const std::string& source_;
+    const std::string& type_;
+    // The fields read so far, by where their values lie in `fields_`.
+    static constexpr size_t kInlineReads = 24;
+    mutable const json* read_[kInlineReads] = {};
+    mutable std::vector<const json*> moreRead_;
+    mutable size_t readCount_ = 0;
 };
 
 }  // namespace
 
-void deserializeComponent(Component& c, const ComponentSpec& spec, const RefResolver& resolver, const std::string& where) {
+void deserializeComponent(Component& c, const ComponentSpec& spec, const RefResolver& resolver, const std::string& source) {
     if (!spec.fields || spec.fields->fields.empty()) return;
-    JsonFieldReader reader(spec.fields->fields, resolver, where);
+    JsonFieldReader reader(spec.fields->fields, resolver, c, source, spec.type);
     c.Deserialize(reader);
     reader.warnUnread();
 }

@@ -69,6 +69,7 @@ struct RefResolver {
     std::function<Prefab(std::string_view name)> prefab;
 };
 
-// Hands a component its authored fields; warns about fields the component did not read.
-void deserializeComponent(Component& c, const ComponentSpec& spec, const RefResolver& resolver, const std::string& where);
+// Hands a component its authored fields; warns about fields the component did not read, naming the file
+// (`source`), the object's path and the component type.
+void deserializeComponent(Component& c, const ComponentSpec& spec, const RefResolver& resolver, const std::string& source);
 }  // namespace bw

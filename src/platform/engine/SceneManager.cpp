@@ -1,6 +1,7 @@
 #include "platform/engine/SceneManager.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/engine/App.hpp"
 #include "platform/engine/ComponentRegistry.hpp"
@@ -114,7 +115,8 @@ bool SceneManager::loadSpec(const SceneSpec& spec) {
     activeIndex_ = spec.buildIndex;
 
     std::vector<GameObject*> sceneRoots;
-    std::vector<Made> made;
+    MadeList list(*this);
+    std::vector<Made>& made = list.made;
     for (auto& o : spec.objects) {
         GameObject* g = build(o, nullptr, made, 0);
         if (g) sceneRoots.push_back(g);
@@ -243,8 +245,7 @@ void SceneManager::applyFields(GameObject* contextRoot, const std::vector<GameOb
     resolver.prefab = [this](std::string_view name) { return GetPrefab(name); };
     for (auto& m : made) {
         root = m.prefabRoot ? m.prefabRoot : contextRoot;
-        deserializeComponent(*m.component, *m.spec, resolver,
-                             *m.source + ": " + m.component->gameObject().path() + " " + m.spec->type);
+        deserializeComponent(*m.component, *m.spec, resolver, *m.source);
     }
 }
 
@@ -253,7 +254,8 @@ GameObject* SceneManager::Instantiate(const Prefab& prefab, Vector3 position, fl
         Log::Error("Instantiate called with an empty prefab");
         return nullptr;
     }
-    std::vector<Made> made;
+    MadeList list(*this);
+    std::vector<Made>& made = list.made;
     GameObject* g = build(*prefab.spec, nullptr, made, 0);
     if (!g) return nullptr;
     g->transform().setLocalPosition(position);
@@ -490,7 +492,8 @@ void SceneManager::teardown(GameObject* obj) {
 void SceneManager::flushDestroys() {
     // Destroy callbacks may queue further destroys; keep going until none are left.
     for (int round = 0; round < 64 && !destroyQueue_.empty(); ++round) {
-        auto queue = std::move(destroyQueue_);
+        // The round's queue trades places with the spare list, so neither gives its memory back every frame.
+        std::vector<Queued> queue = std::exchange(destroyQueue_, std::move(spareQueue_));
         destroyQueue_.clear();
         for (auto& q : queue) {
             if (!q.life->alive) continue;
@@ -505,6 +508,8 @@ void SceneManager::flushDestroys() {
                 detach(g);  // frees the subtree
             }
         }
+        queue.clear();
+        spareQueue_ = std::move(queue);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,7 +51,7 @@ public:
 
     GameObject* createObject(std::string name, GameObject* parent = nullptr);
     GameObject* find(std::string_view path) const;
-    const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+    const ChildList& roots() const { return roots_; }
     size_t objectCount() const;
 
     void queueDestroy(GameObject* obj, float delay);
@@ -82,6 +83,24 @@ private:
         GameObject* prefabRoot;  // the prefab instance it belongs to, whose paths it names; nullptr in a scene
         std::shared_ptr<const ComponentSpec> overlaid;  // a prefab's fields with the instance's laid over them
     };
+    // The components an Instantiate or scene load made, waiting for their fields; the lists are kept for the
+    // next one (a Deserialize may instantiate again, so each call in progress holds its own).
+    std::deque<std::vector<Made>> madeLists_;
+    size_t madeInUse_ = 0;
+    struct MadeList {
+        explicit MadeList(SceneManager& s)
+            : scenes(s), made(s.madeInUse_ < s.madeLists_.size() ? s.madeLists_[s.madeInUse_] : s.madeLists_.emplace_back()) {
+            ++s.madeInUse_;
+        }
+        ~MadeList() {
+            made.clear();
+            --scenes.madeInUse_;
+        }
+        MadeList(const MadeList&) = delete;
+        MadeList& operator=(const MadeList&) = delete;
+        SceneManager& scenes;
+        std::vector<Made>& made;
+    };
     GameObject* build(const ObjectSpec& spec, GameObject* parent, std::vector<Made>& made, int depth,
                       GameObject* prefabRoot = nullptr);
     void applyFields(GameObject* contextRoot, const std::vector<GameObject*>* sceneRoots, const std::vector<Made>& made);
@@ -93,7 +112,7 @@ private:
     void awaken(Component* c);
 
     App& app_;
-    std::vector<std::unique_ptr<GameObject>> roots_;
+    ChildList roots_;
     // Every component in creation order; nulled when destroyed, compacted at a frame end once enough are gone.
     std::vector<Component*> dispatch_;
     size_t deadInDispatch_ = 0;
@@ -122,6 +141,7 @@ private:
         bool isComponent;
     };
     std::vector<Queued> destroyQueue_;
+    std::vector<Queued> spareQueue_;
     struct Delayed {
         Ref<GameObject> obj;
         double at;
