@@ -1,5 +1,6 @@
 #include "platform/engine/App.hpp"
 
+#include <atomic>
 #include <chrono>
 
 #include "platform/engine/ComponentRegistry.hpp"
@@ -45,12 +46,18 @@ App::App(AppConfig config)
     scenes_->scanScenes(config_.assetsDir / "scenes");
 }
 
+uint32_t App::nextStateSlot() {
+    static std::atomic<uint32_t> count{0};
+    return count.fetch_add(1, std::memory_order_relaxed);
+}
+
 App::~App() {
     AppScope scope(*this);
     scenes_->shutdown();  // objects first, while the scene manager, routines and per-App state still exist
     scenes_.reset();
     tweens_.reset();
     scheduler_.reset();
+    stateSlots_.clear();
     states_.clear();
 }
 

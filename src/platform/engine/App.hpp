@@ -69,17 +69,24 @@ public:
     // Per-App state of type T, created on first use and destroyed with the App (after all objects).
     template <class T>
     T& state() {
-        // One program, one static library: each type's type_info object is unique, so its address is the key
-        // (hashing a pointer, not the type's name, keeps this cheap on hot paths).
+        // Asked for many times a frame (T::inst() of every scene singleton): each type's state is remembered at
+        // a small number of its own, so a look-up is an index.
+        const uint32_t slot = stateSlot<T>();
+        if (slot < stateSlots_.size() && stateSlots_[slot]) return *static_cast<T*>(stateSlots_[slot]);
+        // One program, one static library: each type's type_info object is unique, so its address is the key.
         const std::type_info* key = &typeid(T);
         auto it = states_.find(key);
+        T* raw;
         if (it == states_.end()) {
             auto holder = std::make_unique<Holder<T>>();
-            T* raw = &holder->value;
+            raw = &holder->value;
             states_.emplace(key, std::move(holder));
-            return *raw;
+        } else {
+            raw = &static_cast<Holder<T>*>(it->second.get())->value;
         }
-        return static_cast<Holder<T>*>(it->second.get())->value;
+        if (slot >= stateSlots_.size()) stateSlots_.resize(slot + 1, nullptr);
+        stateSlots_[slot] = raw;
+        return *raw;
     }
 
     // Bumped whenever an object moves, turns on or off, changes parent or a component is enabled or disabled,
@@ -108,6 +115,12 @@ private:
         T value{};
     };
     void runHooks(FramePhase phase);
+    static uint32_t nextStateSlot();
+    template <class T>
+    static uint32_t stateSlot() {
+        static const uint32_t slot = nextStateSlot();
+        return slot;
+    }
 
     AppConfig config_;
     Log log_;
@@ -118,6 +131,7 @@ private:
     std::unique_ptr<Prefs> prefs_;
     std::unique_ptr<ComponentRegistry> registry_;
     std::unordered_map<const std::type_info*, std::unique_ptr<HolderBase>> states_;
+    std::vector<void*> stateSlots_;  // each state by its type's slot, once asked for
     std::vector<GameObject*> placementChanges_;  // before scenes_: objects leave it as they are freed
     std::unique_ptr<SceneManager> scenes_;
     struct Hook {

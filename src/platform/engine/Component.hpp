@@ -68,6 +68,10 @@ private:
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
     static constexpr uint8_t kBaseFixedUpdate = 1, kBaseUpdate = 2, kBaseLateUpdate = 4;
     uint8_t baseCalls_ = 0;
+    // Started, enabled, on an active object and not destroyed: all the frame's calls ask, kept in one flag by
+    // whatever changes one of them.
+    bool runnable_ = false;
+    void noteRunnable();
     uint32_t dispatchIndex_ = UINT32_MAX;
     uint32_t routines_ = 0;  // started and not yet released: most components never start one
 };

@@ -37,6 +37,7 @@ void GameObject::refreshActive(bool parentActive) {
     bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    for (auto& c : components_) c->noteRunnable();
     app_.noteChange();
     notePlacementChange();
     auto& scenes = app_.scenes();

@@ -1,6 +1,7 @@
 #include "platform/engine/SceneManager.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "platform/engine/App.hpp"
@@ -318,6 +319,7 @@ void SceneManager::queueDestroy(GameObject* obj, float delay) {
     if (!obj || !obj->life()->alive || obj->destroyQueued_) return;
     if (delay > 0) {
         delayed_.push_back({Ref<GameObject>(obj), app_.time().time + delay});
+        nextDelayedAt_ = std::min(nextDelayedAt_, delayed_.back().at);
         return;
     }
     obj->destroyQueued_ = true;
@@ -327,6 +329,7 @@ void SceneManager::queueDestroy(GameObject* obj, float delay) {
 void SceneManager::queueDestroy(Component* c) {
     if (!c || !c->life()->alive || c->destroyQueued_) return;
     c->destroyQueued_ = true;
+    c->runnable_ = false;
     destroyQueue_.push_back({c, c->life(), true});
 }
 
@@ -424,6 +427,7 @@ void SceneManager::runStarts() {
             dropCall(kStartCalls, k);
         } else if (c->enabled_ && c->alive() && c->gameObject().activeInHierarchy_) {
             c->started_ = true;
+            c->noteRunnable();
             dropCall(kStartCalls, k);
             size_t before = ids.size();
             c->Start();
@@ -444,7 +448,7 @@ void SceneManager::runCalls(CallList list, uint8_t baseBit, void (Component::*ca
         if (index & kGone) continue;
         Component* c = dispatch_[index];
         if (!c || (c->baseCalls_ & baseBit)) dropCall(list, k);
-        else if (c->started_ && c->enabled_ && c->gameObject().activeInHierarchy_ && c->alive()) (c->*call)();
+        else if (c->runnable_) (c->*call)();
     }
     running_[list] = false;
     for (uint32_t index : joining_[list]) insertSorted(ids, index);
@@ -475,6 +479,7 @@ void SceneManager::teardownComponent(Component* c) {
     if (c->awoken_) c->OnDestroy();
     app_.scheduler().stopAllOf(c);  // OnDestroy may have started one
     c->markDead();
+    c->runnable_ = false;
     if (c->dispatchIndex_ < dispatch_.size() && dispatch_[c->dispatchIndex_] == c) {
         dispatch_[c->dispatchIndex_] = nullptr;
         ++deadInDispatch_;
@@ -515,17 +520,8 @@ void SceneManager::flushDestroys() {
 
 void SceneManager::processEndOfFrame() {
     double now = app_.time().time;
-    for (size_t i = 0; i < delayed_.size();) {
-        if (!delayed_[i].obj) {
-            delayed_.erase(delayed_.begin() + static_cast<long>(i));
-        } else if (now >= delayed_[i].at) {
-            GameObject* g = delayed_[i].obj.get();
-            delayed_.erase(delayed_.begin() + static_cast<long>(i));
-            queueDestroy(g, 0);
-        } else {
-            ++i;
-        }
-    }
+    // Until the first delayed destroy is due the list is left alone (it only drops entries already gone).
+    if (now >= nextDelayedAt_) runDelayed(now);
     flushDestroys();
     if (!pendingScene_.empty()) {
         std::string name = std::move(pendingScene_);
@@ -534,6 +530,22 @@ void SceneManager::processEndOfFrame() {
         flushDestroys();
     }
     compactDispatch();
+}
+
+void SceneManager::runDelayed(double now) {
+    nextDelayedAt_ = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < delayed_.size();) {
+        if (!delayed_[i].obj) {
+            delayed_.erase(delayed_.begin() + static_cast<long>(i));
+        } else if (now >= delayed_[i].at) {
+            GameObject* g = delayed_[i].obj.get();
+            delayed_.erase(delayed_.begin() + static_cast<long>(i));
+            queueDestroy(g, 0);
+        } else {
+            nextDelayedAt_ = std::min(nextDelayedAt_, delayed_[i].at);
+            ++i;
+        }
+    }
 }
 
 void SceneManager::compactDispatch() {

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -147,6 +148,8 @@ private:
         double at;
     };
     std::vector<Delayed> delayed_;
+    double nextDelayedAt_ = std::numeric_limits<double>::infinity();  // none due before
+    void runDelayed(double now);
     std::map<int, std::string> buildScenes_;
     std::map<std::string, std::filesystem::path, std::less<>> sceneFiles_;
     std::filesystem::path prefabDir_;

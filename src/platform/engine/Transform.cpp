@@ -27,24 +27,48 @@ Transform* Transform::parent() const {
     return p ? &p->transform() : nullptr;
 }
 
-Vector3 Transform::TransformPoint(Vector3 local) const {
-    Vector3 scaled{local.x * localScale_.x, local.y * localScale_.y, local.z * localScale_.z};
-    Vector3 p = rotateZ(scaled, localRotationZ_) + localPosition_;
-    const Transform* t = parent();
-    return t ? t->TransformPoint(p) : p;
+// One level of the hierarchy, into its parent's space and back. Most transforms neither rotate nor scale
+// (`plain_`): for them the multiplications and divisions by one are left out, which changes no bit of the result.
+Vector3 Transform::toParentSpace(Vector3 p) const {
+    if (plain_) return p + localPosition_;
+    Vector3 scaled{p.x * localScale_.x, p.y * localScale_.y, p.z * localScale_.z};
+    return rotateZ(scaled, localRotationZ_) + localPosition_;
 }
 
-Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-    const Transform* t = parent();
-    Vector3 p = t ? t->InverseTransformPoint(world) : world;
+Vector3 Transform::fromParentSpace(Vector3 p) const {
+    if (plain_) return p - localPosition_;
     Vector3 d = rotateZ(p - localPosition_, -localRotationZ_);
     auto inv = [](float v, float s) { return s != 0 ? v / s : 0.0f; };
     return {inv(d.x, localScale_.x), inv(d.y, localScale_.y), inv(d.z, localScale_.z)};
 }
 
+void Transform::notePlain() { plain_ = localRotationZ_ == 0 && localScale_ == Vector3{1, 1, 1}; }
+
+Vector3 Transform::TransformPoint(Vector3 local) const {
+    for (const Transform* t = this; t; t = t->parent()) local = t->toParentSpace(local);
+    return local;
+}
+
+Vector3 Transform::InverseTransformPoint(Vector3 world) const {
+    // From the root down to this one; hierarchies are shallow, deeper ones take the long way.
+    constexpr int kDeepest = 16;
+    const Transform* chain[kDeepest];
+    int n = 0;
+    for (const Transform* t = this; t; t = t->parent()) {
+        if (n == kDeepest) {
+            world = t->InverseTransformPoint(world);
+            break;
+        }
+        chain[n++] = t;
+    }
+    while (n > 0) world = chain[--n]->fromParentSpace(world);
+    return world;
+}
+
 Vector3 Transform::position() const {
-    const Transform* t = parent();
-    return t ? t->TransformPoint(localPosition_) : localPosition_;
+    Vector3 p = localPosition_;
+    for (const Transform* t = parent(); t; t = t->parent()) p = t->toParentSpace(p);
+    return p;
 }
 
 void Transform::setPosition(Vector3 world) {

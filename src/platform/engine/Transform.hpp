@@ -22,11 +22,13 @@ public:
     float localRotationZ() const { return localRotationZ_; }
     void setLocalRotationZ(float degrees) {
         localRotationZ_ = degrees;
+        notePlain();
         touch();
     }
     Vector3 localScale() const { return localScale_; }
     void setLocalScale(Vector3 s) {
         localScale_ = s;
+        notePlain();
         touch();
     }
 
@@ -50,10 +52,14 @@ public:
 
 private:
     void touch();
+    void notePlain();
+    inline Vector3 toParentSpace(Vector3 p) const;
+    inline Vector3 fromParentSpace(Vector3 p) const;
     GameObject& owner_;
     Vector3 localPosition_{};
     float localRotationZ_ = 0;
     Vector3 localScale_{1, 1, 1};
+    bool plain_ = true;  // neither rotated nor scaled
     uint32_t version_ = 0;
 };
 
