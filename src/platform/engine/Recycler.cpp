@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <mutex>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define BW_ASAN 1
@@ -23,10 +24,12 @@ constexpr std::size_t kClasses = kLargest / kGranule;
 // the swing of a frame's bullets, sparks and popups, without keeping a burst's worth forever.
 constexpr std::size_t kBytesPerList = 64 * 1024;
 
-// Marks a block on a list as unusable, so that the sanitizers still catch a use after it was handed back.
+// Marks a block on a list as unusable, so that the sanitizers still catch a use after it was handed back. Its
+// first word, the link to the next block, stays readable: the leak checker does not follow pointers kept in
+// poisoned memory, and would report the rest of the list as leaked.
 void hide(void* p, std::size_t bytes) {
 #ifdef BW_ASAN
-    ASAN_POISON_MEMORY_REGION(p, bytes);
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(p) + sizeof(void*), bytes - sizeof(void*));
 #else
     (void)p, (void)bytes;
 #endif
@@ -46,25 +49,53 @@ struct Block {
 struct Lists {
     Block* head[kClasses] = {};
     uint32_t count[kClasses] = {};
-    ~Lists();
+    Lists* prevThread = nullptr;
+    Lists* nextThread = nullptr;
 };
+
+// Every thread's lists, reachable from a global: leak checkers look for pointers in globals and heap blocks,
+// and not always in thread-local storage, so blocks waiting on a list would read as leaked.
+constinit std::mutex g_threadsMutex;
+Lists* g_threads = nullptr;
 
 // Set once this thread's lists are gone (objects freed by later destructors go straight to the heap). Kept
 // apart from the lists: a flag without a destructor can be read at any time.
 thread_local bool t_gone = false;
-thread_local Lists t_lists;
 
-Lists::~Lists() {
-    t_gone = true;
-    for (std::size_t c = 0; c < kClasses; ++c) {
-        const std::size_t bytes = (c + 1) * kGranule;
-        while (Block* b = head[c]) {
-            show(b, bytes);
-            head[c] = b->next;
-            ::operator delete(b);
+struct ThreadLists {
+    Lists* lists = nullptr;
+    ~ThreadLists() {
+        t_gone = true;
+        if (!lists) return;
+        {
+            std::lock_guard<std::mutex> lock(g_threadsMutex);
+            if (lists->prevThread) lists->prevThread->nextThread = lists->nextThread;
+            else g_threads = lists->nextThread;
+            if (lists->nextThread) lists->nextThread->prevThread = lists->prevThread;
         }
-        count[c] = 0;
+        for (std::size_t c = 0; c < kClasses; ++c) {
+            const std::size_t bytes = (c + 1) * kGranule;
+            while (Block* b = lists->head[c]) {
+                show(b, bytes);
+                lists->head[c] = b->next;
+                ::operator delete(b);
+            }
+        }
+        delete lists;
     }
+};
+thread_local ThreadLists t_mine;
+
+Lists& threadLists() {
+    ThreadLists& mine = t_mine;
+    if (!mine.lists) {
+        mine.lists = new Lists;
+        std::lock_guard<std::mutex> lock(g_threadsMutex);
+        mine.lists->nextThread = g_threads;
+        if (g_threads) g_threads->prevThread = mine.lists;
+        g_threads = mine.lists;
+    }
+    return *mine.lists;
 }
 
 std::size_t classOf(std::size_t size) { return (std::max<std::size_t>(size, 1) - 1) / kGranule; }
@@ -77,7 +108,7 @@ void* take(std::size_t size) {
     const std::size_t cls = classOf(size);
     const std::size_t bytes = (cls + 1) * kGranule;
     if (t_gone) return ::operator new(bytes);
-    Lists& lists = t_lists;
+    Lists& lists = threadLists();
     if (Block* b = lists.head[cls]) {
         show(b, bytes);
         lists.head[cls] = b->next;
@@ -99,7 +130,7 @@ void give(void* p, std::size_t size) noexcept {
         ::operator delete(p);
         return;
     }
-    Lists& lists = t_lists;
+    Lists& lists = threadLists();
     if (lists.count[cls] >= capOf(cls)) {
         ::operator delete(p);
         return;
@@ -113,7 +144,7 @@ void give(void* p, std::size_t size) noexcept {
 
 std::size_t waiting(std::size_t size) {
     if (size > kLargest || t_gone) return 0;
-    return t_lists.count[classOf(size)];
+    return threadLists().count[classOf(size)];
 }
 
 }  // namespace bw::recycler
