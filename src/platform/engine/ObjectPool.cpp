@@ -7,6 +7,22 @@
 
 namespace bw {
 
+namespace {
+
+// A queue kept in a vector: its used front is dropped once it is half of it, so the vector does not grow with use.
+template <class T>
+void dropFront(std::vector<T>& queue, size_t& head) {
+    if (head == queue.size()) {
+        queue.clear();
+        head = 0;
+    } else if (head > 32 && head * 2 > queue.size()) {
+        queue.erase(queue.begin(), queue.begin() + static_cast<long>(head));
+        head = 0;
+    }
+}
+
+}  // namespace
+
 bool ObjectPool::serves(const Prefab& prefab, GameObject* parent) const {
     GameObject* holder = holder_.get();
     return holder && holder->parent() == parent && spec_ == prefab.spec.get();
@@ -55,14 +71,7 @@ GameObject* ObjectPool::take(App& app, const Prefab& prefab, Vector3 position, f
 }
 
 void ObjectPool::dropTaken() {
-    // The stock is a queue in a vector: its taken front goes once it is half of it.
-    if (head_ == stock_.size()) {
-        stock_.clear();
-        head_ = 0;
-    } else if (head_ > 32 && head_ * 2 > stock_.size()) {
-        stock_.erase(stock_.begin(), stock_.begin() + static_cast<long>(head_));
-        head_ = 0;
-    }
+    dropFront(stock_, head_);
 }
 
 void ObjectPool::giveBack(GameObject* obj, float delay) {
@@ -90,13 +99,7 @@ void ObjectPool::putAwayDue() {
         Ref<GameObject> due = std::move(out_[outHead_].obj);  // out_ may grow while it is put away
         if (GameObject* g = due.get()) putAway(g);
     }
-    if (outHead_ == out_.size()) {
-        out_.clear();
-        outHead_ = 0;
-    } else if (outHead_ > 32 && outHead_ * 2 > out_.size()) {
-        out_.erase(out_.begin(), out_.begin() + static_cast<long>(outHead_));
-        outHead_ = 0;
-    }
+    dropFront(out_, outHead_);
 }
 
 void ObjectPool::putAway(GameObject* obj) {
