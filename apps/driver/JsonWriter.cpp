@@ -1,6 +1,8 @@
 #include "driver/JsonWriter.hpp"
 
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <iterator>
 
 #include <fmt/compile.h>
@@ -8,10 +10,16 @@
 
 namespace bw::driver {
 
-void JsonWriter::element() {
+char* JsonWriter::separate(char* p) {
     if (afterKey_) afterKey_ = false;
-    else if (needComma_) out_ += ',';
+    else if (needComma_) *p++ = ',';
     needComma_ = true;
+    return p;
+}
+
+void JsonWriter::element() {
+    char comma[1];
+    if (separate(comma) != comma) out_ += ',';
 }
 
 JsonWriter& JsonWriter::open(char c) {
@@ -28,11 +36,16 @@ JsonWriter& JsonWriter::close(char c) {
     return *this;
 }
 
+// Keys and numbers are most of a trace: each is put together on the stack and appended in one go.
 JsonWriter& JsonWriter::key(Literal name) {
-    element();
-    out_ += '"';
-    out_ += name.text();
-    out_ += "\":";
+    char buf[Literal::kMaxLength + 4];
+    char* p = separate(buf);
+    *p++ = '"';
+    std::memcpy(p, name.text().data(), name.text().size());
+    p += name.text().size();
+    *p++ = '"';
+    *p++ = ':';
+    out_.append(buf, static_cast<size_t>(p - buf));
     afterKey_ = true;
     return *this;
 }
@@ -53,24 +66,74 @@ JsonWriter& JsonWriter::value(bool b) {
 
 template <class Integer>
 JsonWriter& JsonWriter::integer(Integer n) {
-    element();
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, n);
-    out_.append(buf, r.ptr);
+    char buf[28];
+    char* p = separate(buf);
+    p = std::to_chars(p, buf + sizeof buf, n).ptr;
+    out_.append(buf, static_cast<size_t>(p - buf));
     return *this;
 }
 
 JsonWriter& JsonWriter::value(int64_t n) { return integer(n); }
 JsonWriter& JsonWriter::value(uint64_t n) { return integer(n); }
 
-// A float widens to double exactly, so both print the same digits.
-JsonWriter& JsonWriter::fixed4(double x) {
-    element();
-    fmt::format_to(std::back_inserter(out_), FMT_COMPILE("{:.4f}"), x);
+namespace {
+
+// |x| times `scale` rounded to a whole number as printf rounds: from the exact binary value, a half to even.
+// False for what the integer cannot hold (and NaN), left to the library.
+bool scaledMagnitude(double x, uint64_t scale, uint64_t& scaled) {
+    double a = std::fabs(x);
+    if (!(a < 1e14)) return false;
+    uint64_t bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    const auto biased = static_cast<int>(bits >> 52);
+    uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+    if (biased != 0) mantissa |= uint64_t{1} << 52;
+    // a = mantissa / 2^shift, and a < 2^47 makes shift at least 6; past 67 the product stays under a half.
+    const int shift = biased != 0 ? 1075 - biased : 1074;
+    if (shift > 67) {
+        scaled = 0;
+        return true;
+    }
+    using Wide = unsigned __int128;
+    const Wide product = Wide{mantissa} * scale;
+    Wide whole = product >> shift;
+    const Wide rest = product - (whole << shift), half = Wide{1} << (shift - 1);
+    if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
+    scaled = static_cast<uint64_t>(whole);
+    return true;
+}
+
+}  // namespace
+
+template <int Decimals>
+JsonWriter& JsonWriter::fixed(double x) {
+    constexpr uint64_t kScale = Decimals == 4 ? 10000 : 1000;
+    uint64_t scaled;
+    if (!scaledMagnitude(x, kScale, scaled)) {
+        element();
+        if constexpr (Decimals == 4) fmt::format_to(std::back_inserter(out_), FMT_COMPILE("{:.4f}"), x);
+        else fmt::format_to(std::back_inserter(out_), FMT_COMPILE("{:.3f}"), x);
+        return *this;
+    }
+    char buf[40];
+    char* p = separate(buf);
+    if (std::signbit(x)) *p++ = '-';
+    p = std::to_chars(p, buf + sizeof buf, scaled / kScale).ptr;
+    *p++ = '.';
+    uint64_t fraction = scaled % kScale;
+    for (int i = Decimals - 1; i >= 0; --i) {
+        p[i] = static_cast<char>('0' + fraction % 10);
+        fraction /= 10;
+    }
+    p += Decimals;
+    out_.append(buf, static_cast<size_t>(p - buf));
     return *this;
 }
 
-JsonWriter& JsonWriter::fixed4(float x) { return fixed4(static_cast<double>(x)); }
+// A float widens to double exactly, so both print the same digits.
+JsonWriter& JsonWriter::fixed4(double x) { return fixed<4>(x); }
+JsonWriter& JsonWriter::fixed4(float x) { return fixed<4>(x); }
+JsonWriter& JsonWriter::fixed3(float x) { return fixed<3>(x); }
 
 namespace {
 
@@ -89,12 +152,6 @@ size_t utf8Length(std::string_view s) {
 }
 
 }  // namespace
-
-JsonWriter& JsonWriter::fixed3(float x) {
-    element();
-    fmt::format_to(std::back_inserter(out_), FMT_COMPILE("{:.3f}"), x);
-    return *this;
-}
 
 void JsonWriter::escape(std::string_view text, std::string& out) {
     static constexpr char kHex[] = "0123456789abcdef";

@@ -23,8 +23,11 @@ public:
     // trace writes some twenty keys per soldier per device frame, and escaping them was a tenth of a match's CPU.
     class Literal {
     public:
+        // Long enough for every key of the traces; a key is written through a buffer of this size.
+        static constexpr size_t kMaxLength = 48;
         template <size_t N>
         consteval Literal(const char (&text)[N]) : text_(text, N - 1) {
+            if (text_.size() > kMaxLength) throw "a key written in the code must be short";
             for (char c : text_)
                 if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\' || static_cast<unsigned char>(c) >= 0x80)
                     throw "a key written in the code must need no escaping";
@@ -42,7 +45,8 @@ public:
     JsonWriter& value(int64_t n);
     JsonWriter& value(int n) { return value(static_cast<int64_t>(n)); }
     JsonWriter& value(uint64_t n);
-    // A number with four decimals ("1.5000"), as positions are traced.
+    // A number with four decimals ("1.5000"), as positions are traced; the digits are exactly those of
+    // printf's "%.4f" (the exact binary value, rounded half to even).
     JsonWriter& fixed4(double x);
     JsonWriter& fixed4(float x);
     // Three decimals ("192.000"), as times of a match are traced.
@@ -55,7 +59,11 @@ public:
 private:
     JsonWriter& open(char c);
     JsonWriter& close(char c);
+    // The comma an element needs before it, if any, written at `p`; returns the end.
+    char* separate(char* p);
     void element();
+    template <int Decimals>
+    JsonWriter& fixed(double x);
     template <class Integer>
     JsonWriter& integer(Integer n);
 

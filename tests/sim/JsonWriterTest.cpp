@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "driver/JsonWriter.hpp"
 
@@ -40,4 +46,38 @@ TEST(JsonWriter, CommasGoBetweenElementsAtEveryDepth) {
     w.beginObject().key("x").fixed4(-0.25).endObject();
     w.endArray().key("empty").beginArray().endArray().key("n").value(uint64_t{7}).endObject();
     EXPECT_EQ(out, R"({"frame":3,"soldiers":[{"x":1.5000,"dead":false},{"x":-0.2500}],"empty":[],"n":7})");
+}
+
+// The trace's decimals must be exactly what the formatting library prints, bit pattern by bit pattern.
+TEST(JsonWriter, DecimalsMatchTheLibraryOnEveryKindOfNumber) {
+    auto written = [](auto write) {
+        std::string out;
+        JsonWriter w(out);
+        write(w);
+        return out;
+    };
+    auto check = [&](double d) {
+        const float f = static_cast<float>(d);
+        EXPECT_EQ(written([&](JsonWriter& w) { w.fixed4(d); }), fmt::format("{:.4f}", d)) << d;
+        EXPECT_EQ(written([&](JsonWriter& w) { w.fixed4(f); }), fmt::format("{:.4f}", f)) << f;
+        EXPECT_EQ(written([&](JsonWriter& w) { w.fixed3(f); }), fmt::format("{:.3f}", f)) << f;
+    };
+    const double cases[] = {0.0, -0.0, 1.5, -0.25, 0.00005, -0.00004, 0.00015, 0.03125, -0.03125, 1.40625,
+                            0.0625, 0.0005, 0.0015, 2.5e-4, 1e-300, -1e-310, 4.9e-324, 0.9999499999, 0.99995,
+                            9999.99995, 123456.78125, 99999999999999.98, 1e14, -1e14, 1e15, 3.4e38, 1e300,
+                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+    for (double d : cases) check(d);
+    // Every odd multiple of 1/32 below 64 is an exact tie at the fourth decimal, of 1/16 at the third.
+    for (int k = -4096; k <= 4096; ++k) check(k / 32.0);
+    std::mt19937_64 rng(20261224);
+    for (int i = 0; i < 30000; ++i) {
+        std::uniform_real_distribution<double> exponent(-12, 15);
+        double d = std::pow(10.0, exponent(rng)) * (rng() & 1 ? 1 : -1);
+        check(d);
+        uint64_t bits = rng();
+        double any;
+        std::memcpy(&any, &bits, sizeof any);
+        check(any);
+    }
 }
