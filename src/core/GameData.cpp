@@ -1,5 +1,7 @@
 #include "core/GameData.hpp"
 
+#include <bit>
+
 #include <nlohmann/json.hpp>
 
 #include "core/BanWords.hpp"
@@ -110,8 +112,17 @@ void GameData::OnDestroy() {
 }
 
 void GameData::Derive() {
-    app().state<GameDataState>().SpritesOfMobs = spritesOfMobs;
-    for (auto& w : guns) w.OnValidate();
+    auto& mirrored = app().state<GameDataState>().SpritesOfMobs;
+    if (mirrored != spritesOfMobs) mirrored = spritesOfMobs;
+    const bool all = derivedFrom_.size() != guns.size();
+    derivedFrom_.resize(guns.size());
+    for (size_t i = 0; i < guns.size(); ++i) {
+        Weapon& w = guns[i];
+        const DerivedFrom from{w.damage, std::bit_cast<uint32_t>(w.FireRPM), w.TypeBullet};
+        if (!all && from == derivedFrom_[i]) continue;
+        w.OnValidate();
+        derivedFrom_[i] = from;
+    }
 }
 
 void GameData::loadContent() {

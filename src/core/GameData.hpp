@@ -66,6 +66,15 @@ protected:
 
 private:
     void loadContent();
+    // The authored fields each weapon's derived ones were last computed from: a drawn frame re-derives only
+    // the rows edited since.
+    struct DerivedFrom {
+        int16_t damage;
+        uint32_t fireRpmBits;  // bits, so that -0 and NaN count as edits too
+        ::bw::TypeBullet type;
+        bool operator==(const DerivedFrom&) const = default;
+    };
+    std::vector<DerivedFrom> derivedFrom_;
     int drawHook_ = 0;
 };
 

@@ -77,6 +77,14 @@ TEST(GameData, StartUpParsesBanWordsAndMirrorsTables) {
     app->Step(1.0f / 60);
     EXPECT_FLOAT_EQ(gd->guns[7].fireRate, 0.1f);
     EXPECT_EQ(gd->guns[7].typeBullet, 4);
+    // ... and every later one, each field on its own.
+    gd->guns[7].damage = 50;
+    app->Step(1.0f / 60);
+    EXPECT_FLOAT_EQ(gd->guns[7].DPS, 500.0f);
+    gd->guns[7].FireRPM = 300;
+    app->Step(1.0f / 60);
+    EXPECT_FLOAT_EQ(gd->guns[7].fireRate, 0.2f);
+    EXPECT_FLOAT_EQ(gd->guns[7].DPS, 250.0f);
 }
 
 TEST(GameData, WeaponIdsOutsideTheTableAreGuarded) {
