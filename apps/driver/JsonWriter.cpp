@@ -10,21 +10,19 @@
 
 namespace bw::driver {
 
-char* JsonWriter::separate(char* p) {
-    if (afterKey_) afterKey_ = false;
-    else if (needComma_) *p++ = ',';
-    needComma_ = true;
-    return p;
-}
-
-void JsonWriter::element() {
-    char comma[1];
-    if (separate(comma) != comma) out_ += ',';
+void TextBuffer::grow(size_t n) {
+    size_t capacity = capacity_ ? capacity_ : 256;
+    while (capacity - size_ < n) capacity *= 2;
+    auto data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
 }
 
 JsonWriter& JsonWriter::open(char c) {
-    element();
-    out_ += c;
+    char* p = separate(out_.room(2));
+    *p++ = c;
+    out_.commit(p);
     needComma_ = false;
     return *this;
 }
@@ -36,40 +34,28 @@ JsonWriter& JsonWriter::close(char c) {
     return *this;
 }
 
-// Keys and numbers are most of a trace: each is put together on the stack and appended in one go.
-JsonWriter& JsonWriter::key(Literal name) {
-    char buf[Literal::kMaxLength + 4];
-    char* p = separate(buf);
-    *p++ = '"';
-    std::memcpy(p, name.text().data(), name.text().size());
-    p += name.text().size();
-    *p++ = '"';
-    *p++ = ':';
-    out_.append(buf, static_cast<size_t>(p - buf));
-    afterKey_ = true;
-    return *this;
-}
-
 JsonWriter& JsonWriter::value(std::string_view text) {
-    element();
-    out_ += '"';
+    char* p = separate(out_.room(2));
+    *p++ = '"';
+    out_.commit(p);
     escape(text, out_);
     out_ += '"';
     return *this;
 }
 
 JsonWriter& JsonWriter::value(bool b) {
-    element();
-    out_ += b ? "true" : "false";
+    char* p = separate(out_.room(6));
+    const std::string_view text = b ? "true" : "false";
+    std::memcpy(p, text.data(), text.size());
+    out_.commit(p + text.size());
     return *this;
 }
 
 template <class Integer>
 JsonWriter& JsonWriter::integer(Integer n) {
-    char buf[28];
-    char* p = separate(buf);
-    p = std::to_chars(p, buf + sizeof buf, n).ptr;
-    out_.append(buf, static_cast<size_t>(p - buf));
+    constexpr size_t kRoom = 24;
+    char* p = separate(out_.room(kRoom));
+    out_.commit(std::to_chars(p, p + kRoom - 1, n).ptr);
     return *this;
 }
 
@@ -110,23 +96,25 @@ JsonWriter& JsonWriter::fixed(double x) {
     constexpr uint64_t kScale = Decimals == 4 ? 10000 : 1000;
     uint64_t scaled;
     if (!scaledMagnitude(x, kScale, scaled)) {
-        element();
-        if constexpr (Decimals == 4) fmt::format_to(std::back_inserter(out_), FMT_COMPILE("{:.4f}"), x);
-        else fmt::format_to(std::back_inserter(out_), FMT_COMPILE("{:.3f}"), x);
+        // Huge numbers and the ones that are none: the library's digits, whatever their length.
+        fmt::memory_buffer digits;
+        if constexpr (Decimals == 4) fmt::format_to(std::back_inserter(digits), FMT_COMPILE("{:.4f}"), x);
+        else fmt::format_to(std::back_inserter(digits), FMT_COMPILE("{:.3f}"), x);
+        out_.commit(separate(out_.room(1)));
+        out_ += std::string_view(digits.data(), digits.size());
         return *this;
     }
-    char buf[40];
-    char* p = separate(buf);
+    // Under 10^14 scaled by at most 10^4: a sign, 14 digits, a point and the decimals.
+    char* p = separate(out_.room(24));
     if (std::signbit(x)) *p++ = '-';
-    p = std::to_chars(p, buf + sizeof buf, scaled / kScale).ptr;
+    p = std::to_chars(p, p + 15, scaled / kScale).ptr;
     *p++ = '.';
     uint64_t fraction = scaled % kScale;
     for (int i = Decimals - 1; i >= 0; --i) {
         p[i] = static_cast<char>('0' + fraction % 10);
         fraction /= 10;
     }
-    p += Decimals;
-    out_.append(buf, static_cast<size_t>(p - buf));
+    out_.commit(p + Decimals);
     return *this;
 }
 
@@ -153,7 +141,7 @@ size_t utf8Length(std::string_view s) {
 
 }  // namespace
 
-void JsonWriter::escape(std::string_view text, std::string& out) {
+void JsonWriter::escape(std::string_view text, TextBuffer& out) {
     static constexpr char kHex[] = "0123456789abcdef";
     // Names almost never need escaping: copy the plain ASCII run in one go.
     size_t plain = 0;
@@ -162,7 +150,7 @@ void JsonWriter::escape(std::string_view text, std::string& out) {
         if (c < 0x20 || c == '"' || c == '\\' || c >= 0x80) break;
         ++plain;
     }
-    out.append(text.data(), plain);
+    out += text.substr(0, plain);
     for (size_t i = plain; i < text.size();) {
         auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
@@ -172,7 +160,7 @@ void JsonWriter::escape(std::string_view text, std::string& out) {
                 out += "\xEF\xBF\xBD";  // U+FFFD for the byte that is not UTF-8
                 ++i;
             } else {
-                out.append(text.data() + i, n);
+                out += text.substr(i, n);
                 i += n;
             }
             continue;

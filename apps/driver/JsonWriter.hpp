@@ -1,19 +1,55 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <cstring>
+#include <memory>
 #include <string_view>
 
 namespace bw::driver {
 
-// Appends one JSON document to a string, commas and escapes handled: for traces written every frame, so it
-// neither allocates beyond the string's growth nor parses a format at run time.
+// Text appended through a pointer: a trace line is thousands of small pieces, and std::string takes each
+// through a call that checks, copies and terminates. The bytes stay until clear(), which keeps the memory.
+class TextBuffer {
+public:
+    std::string_view view() const { return {data_.get(), size_}; }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void clear() { size_ = 0; }
+
+    // Room for `n` more bytes at the returned pointer; commit() then takes what was written up to `end`.
+    char* room(size_t n) {
+        if (capacity_ - size_ < n) grow(n);
+        return data_.get() + size_;
+    }
+    void commit(const char* end) { size_ = static_cast<size_t>(end - data_.get()); }
+
+    TextBuffer& operator+=(std::string_view text) {
+        char* p = room(text.size());
+        if (!text.empty()) std::memcpy(p, text.data(), text.size());
+        size_ += text.size();
+        return *this;
+    }
+    TextBuffer& operator+=(char c) {
+        *room(1) = c;
+        ++size_;
+        return *this;
+    }
+
+private:
+    void grow(size_t n);
+
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0, capacity_ = 0;
+};
+
+// Appends one JSON document to a text, commas and escapes handled: for traces written every frame, so it
+// neither allocates beyond the text's growth nor parses a format at run time.
 //
 //   JsonWriter w(line);
 //   w.beginObject().key("frame").value(3).key("device").value(name).endObject();
 class JsonWriter {
 public:
-    explicit JsonWriter(std::string& out) : out_(out) {}
+    explicit JsonWriter(TextBuffer& out) : out_(out) {}
 
     JsonWriter& beginObject() { return open('{'); }
     JsonWriter& endObject() { return close('}'); }
@@ -37,7 +73,19 @@ public:
     private:
         std::string_view text_;
     };
-    JsonWriter& key(Literal name);
+    // Inline, so that the key's length is known where it is written and the copy is a few moves.
+    [[gnu::always_inline]] JsonWriter& key(Literal name) {
+        const std::string_view text = name.text();
+        char* p = separate(out_.room(text.size() + 4));
+        *p++ = '"';
+        std::memcpy(p, text.data(), text.size());
+        p += text.size();
+        *p++ = '"';
+        *p++ = ':';
+        out_.commit(p);
+        afterKey_ = true;
+        return *this;
+    }
 
     JsonWriter& value(std::string_view text);
     JsonWriter& value(const char* text) { return value(std::string_view(text)); }
@@ -54,20 +102,24 @@ public:
 
     // `text` as a JSON string body: quotes, backslashes and control characters escaped, each byte that is not
     // well-formed UTF-8 replaced by U+FFFD.
-    static void escape(std::string_view text, std::string& out);
+    static void escape(std::string_view text, TextBuffer& out);
 
 private:
     JsonWriter& open(char c);
     JsonWriter& close(char c);
     // The comma an element needs before it, if any, written at `p`; returns the end.
-    char* separate(char* p);
-    void element();
+    char* separate(char* p) {
+        if (afterKey_) afterKey_ = false;
+        else if (needComma_) *p++ = ',';
+        needComma_ = true;
+        return p;
+    }
     template <int Decimals>
     JsonWriter& fixed(double x);
     template <class Integer>
     JsonWriter& integer(Integer n);
 
-    std::string& out_;
+    TextBuffer& out_;
     bool needComma_ = false;
     bool afterKey_ = false;
 };

@@ -115,13 +115,13 @@ public:
         music(ev, seen);
         if (!events_.empty()) {
             line_ += ",\"events\":[";
-            line_ += events_;
+            line_ += events_.view();
             line_ += ']';
         }
         if (!watch_.empty()) widgets(w, app);
         w.endObject();
         line_ += '\n';
-        std::fwrite(line_.data(), 1, line_.size(), out);
+        std::fwrite(line_.view().data(), 1, line_.size(), out);
     }
 
 private:
@@ -414,7 +414,7 @@ private:
     std::vector<const Items*> items_;
     const std::vector<std::string>& watch_;
     bool enemies_ = false;
-    std::string line_, events_;
+    TextBuffer line_, events_;
 };
 
 }  // namespace bw::driver

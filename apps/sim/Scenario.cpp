@@ -249,13 +249,13 @@ void summary(const Scenario& sc, driver::DeviceRoom& room, std::FILE* out) {
     int64_t warnings = 0;
     for (size_t i = 0; i < room.size(); ++i)
         for (auto& l : room.device(i).log().lines()) warnings += l.level != LogLevel::Info;
-    std::string line;
+    driver::TextBuffer line;
     driver::JsonWriter w(line);
     w.beginObject().key("summary").beginObject().key("scene").value(sc.scene).key("frames").value(sc.frames);
     w.key("devices").value(static_cast<uint64_t>(room.size())).key("warningsAndErrors").value(warnings);
     w.endObject().endObject();
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), out);
+    std::fwrite(line.view().data(), 1, line.size(), out);
 }
 
 

@@ -11,6 +11,7 @@
 #include "driver/JsonWriter.hpp"
 
 using bw::driver::JsonWriter;
+using bw::driver::TextBuffer;
 
 TEST(JsonWriter, StringsAreEscapedAndBytesThatAreNotUtf8Replaced) {
     const std::string replacement = "\xEF\xBF\xBD";
@@ -32,29 +33,42 @@ TEST(JsonWriter, StringsAreEscapedAndBytesThatAreNotUtf8Replaced) {
         {"\xF4\x90\x80\x80", replacement + replacement + replacement + replacement},  // past U+10FFFF
     };
     for (const auto& c : cases) {
-        std::string out;
+        TextBuffer out;
         JsonWriter::escape(c.text, out);
-        EXPECT_EQ(out, c.written) << c.text;
+        EXPECT_EQ(out.view(), c.written) << c.text;
     }
 }
 
 TEST(JsonWriter, CommasGoBetweenElementsAtEveryDepth) {
-    std::string out;
+    TextBuffer out;
     JsonWriter w(out);
     w.beginObject().key("frame").value(3).key("soldiers").beginArray();
     w.beginObject().key("x").fixed4(1.5f).key("dead").value(false).endObject();
     w.beginObject().key("x").fixed4(-0.25).endObject();
     w.endArray().key("empty").beginArray().endArray().key("n").value(uint64_t{7}).endObject();
-    EXPECT_EQ(out, R"({"frame":3,"soldiers":[{"x":1.5000,"dead":false},{"x":-0.2500}],"empty":[],"n":7})");
+    EXPECT_EQ(out.view(), R"({"frame":3,"soldiers":[{"x":1.5000,"dead":false},{"x":-0.2500}],"empty":[],"n":7})");
+
+    // The text grows under a writer, in one long piece and in many small ones, keeping what it holds.
+    TextBuffer grown;
+    JsonWriter g(grown);
+    const std::string name(5000, 'n');
+    std::string expected = "[\"" + name + "\"";
+    g.beginArray().value(name);
+    for (int i = 0; i < 3000; ++i) {
+        g.value(i);
+        expected += "," + std::to_string(i);
+    }
+    g.endArray();
+    EXPECT_EQ(grown.view(), expected + "]");
 }
 
 // The trace's decimals must be exactly what the formatting library prints, bit pattern by bit pattern.
 TEST(JsonWriter, DecimalsMatchTheLibraryOnEveryKindOfNumber) {
     auto written = [](auto write) {
-        std::string out;
+        TextBuffer out;
         JsonWriter w(out);
         write(w);
-        return out;
+        return std::string(out.view());
     };
     auto check = [&](double d) {
         const float f = static_cast<float>(d);
