@@ -3,6 +3,7 @@
 #include "combat/ArenaProp.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -67,7 +68,17 @@ int16_t truncated(int16_t v, float factor) { return static_cast<int16_t>(static_
 // it, as a new one; only its object, place and sprite are the old ones.
 struct Bullet::Flight {
     std::vector<Bullet*> live;
+    const TimeState* clock = nullptr;
     int64_t flownFrame = -1;
+    size_t delayedRemovals = 0;  // pooled bullets with a removal time, until they go
+    // The places the pass's bullets go to, set once all have swept; the one flying now and its place.
+    struct Move {
+        Transform* transform;
+        Vector3 to;
+    };
+    std::vector<Move> moves;
+    const Bullet* flying = nullptr;
+    Vector3 flyingTo{};
     std::vector<RaycastHit2D> hits;
     ObjectPool shots{"Pooled Bullet"};
     std::string newSprite;  // a new shot's, which a reused one gets back
@@ -121,9 +132,13 @@ Bullet* Bullet::Launch(App& app, const Shot& shot, GameObject* flash) {
     return b;
 }
 
-void Bullet::Awake() { flight_ = &app().state<Flight>(); }
+void Bullet::Awake() {
+    flight_ = &app().state<Flight>();
+    flight_->clock = &app().time();
+}
 
 void Bullet::OnDestroy() {
+    if (removeAt_ >= 0) --flight_->delayedRemovals;
     if (!flying_) return;
     auto& live = flight_->live;
     if (auto it = std::find(live.begin(), live.end(), this); it != live.end()) live.erase(it);
@@ -161,7 +176,7 @@ void Bullet::Start() {
 
 void Bullet::LateUpdate() {
     Flight& f = *flight_;
-    const int64_t frame = app().time().frameCount;
+    const int64_t frame = f.clock->frameCount;
     if (f.flownFrame == frame) return;
     f.flownFrame = frame;
     if (MatchState* gm = MatchState::inst(); gm && gm->freezeTime) {
@@ -175,22 +190,23 @@ void Bullet::LateUpdate() {
     PhysicsScene2D& physics = Physics2D::scene();
     // Bullets that start during this pass (none should) wait for the next frame.
     const size_t n = f.live.size();
+    f.moves.clear();
     for (size_t i = 0; i < n && i < f.live.size(); ++i) {
         Bullet* b = f.live[i];
-        if (b->isActiveAndEnabled() && b->alive() && b->gameObject().alive()) b->fly(dt, seam, physics);
+        // A listed bullet's liveness block says alive (it leaves the list in OnDestroy, before the engine marks it
+        // dead): of its own liveness only a queued destroy is left to check.
+        GameObject& o = b->gameObject();
+        if (b->enabled() && o.activeInHierarchy() && !b->destroyQueued_ && o.alive()) b->fly(dt, seam, physics);
     }
-    for (size_t i = 0; i < n && i < f.live.size(); ++i) {
-        Bullet* b = f.live[i];
-        if (!b->moved_) continue;
-        b->moved_ = false;
-        b->transform().setPosition(b->position_);
-    }
+    f.flying = nullptr;
+    for (const Flight::Move& m : f.moves) m.transform->setPosition(m.to);
     removeDue(f);
 }
 
 void Bullet::removeDue(Flight& f) {
     // Where the engine would free them: at the end of the frame they are due in, after their flight.
-    const double now = app().time().time;
+    if (f.delayedRemovals == 0) return;
+    const double now = f.clock->time;
     for (size_t i = 0; i < f.live.size(); ++i)
         if (Bullet* b = f.live[i]; b->removeAt_ >= 0 && now >= b->removeAt_ && b->alive()) b->remove(0);
 }
@@ -207,7 +223,8 @@ void Bullet::fly(float dt, const CyclicSpace::Seam& seam, PhysicsScene2D& physic
         lag -= extra;
     }
     Vector3 step = direction * (bulletSpeed * (dt + extra));
-    Vector3 p = transform().position() + step;
+    Transform& t = gameObject().transform();
+    Vector3 p = t.position() + step;
     if (seam.on) {
         float wrapped = seam.wrap(p.x);
         if (wrapped != p.x) {
@@ -215,11 +232,15 @@ void Bullet::fly(float dt, const CyclicSpace::Seam& seam, PhysicsScene2D& physic
             lastPosition = p - step;
         }
     }
-    position_ = p;
-    moved_ = true;
+    Flight& f = *flight_;
+    f.moves.push_back({&t, p});
+    f.flying = this;
+    f.flyingTo = p;
 
     float length = std::sqrt(step.x * step.x + step.y * step.y);
-    physics.raycastAll({lastPosition.x, lastPosition.y}, {direction.x, direction.y}, length, layerMask, flight_->hits);
+    const Vector2 dir{direction.x, direction.y};
+    if (std::bit_cast<uint64_t>(dir) != std::bit_cast<uint64_t>(heading_.direction)) heading_ = RayHeading2D::of(dir);
+    physics.raycastAll({lastPosition.x, lastPosition.y}, heading_, length, layerMask, f.hits);
     lastPosition = p;
     CheckHits(length);
 }
@@ -355,7 +376,7 @@ void Bullet::tutorialShot(const Impact& im) const {
 
 void Bullet::criticalZone(float length) {
     if (isCritical) return;  // a zone adds nothing to a critical shot
-    Vector3 p = moved_ ? position_ : transform().position();
+    Vector3 p = flight_->flying == this ? flight_->flyingTo : transform().position();
     RaycastHit2D zone = Physics2D::Raycast({p.x, p.y}, {-direction.x, -direction.y}, length, kCriticalZones);
     if (zone) {
         isCritical = true;
@@ -416,8 +437,12 @@ void Bullet::remove(float delay) {
     }
     if (removalQueued_) return;
     removalQueued_ = true;
-    if (pooled_) removeAt_ = app().time().time + delay;
-    else Destroy(&gameObject(), delay);
+    if (pooled_) {
+        removeAt_ = app().time().time + delay;
+        ++flight_->delayedRemovals;
+    } else {
+        Destroy(&gameObject(), delay);
+    }
 }
 
 }  // namespace bw

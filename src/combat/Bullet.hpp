@@ -21,27 +21,33 @@ class PhysicsScene2D;
 // One shot in flight. Every peer flies its own copy of every shot; only the copy on the master client decides
 // whom it hurts and tells everybody with "Hit". The creator fills the fields before the bullet's first frame.
 class Bullet : public Component {
+    // What every frame's flight reads comes first, next to the engine's part, so that a frame touches few lines of
+    // each of a hundred bullets.
+    struct Flight;
+    Flight* flight_ = nullptr;
+    RayHeading2D heading_;  // of `direction`, made unit once
+
 public:
     static constexpr float kPierceSpeed = 40;  // this fast or faster passes through what it hits
     static constexpr float kGaussSpeed = 100;
     static constexpr float kPierceRemoval = 1.5f;  // a piercing bullet flies on this long after a hit
 
     Ref<GameObject> ownerBullet;
+    float bulletSpeed = 0;
+    Vector3 direction{};
+    float lag = 0;  // seconds of travel still to make up
+    uint32_t layerMask = 0;
+    Vector3 lastPosition{};
     std::string NicknameOfOwnerHit;
     int teamID = 0;
     uint8_t bulletType = 1;
     int16_t damage = 0;
     bool isCritical = false;
-    float bulletSpeed = 0;
-    Vector3 direction{};
     bool facingRight = true;
-    float lag = 0;  // seconds of travel still to make up
     uint8_t idOfAtack = 1;
     bool isGaussBullet = false;
-    uint32_t layerMask = 0;
     uint32_t layerMaskWhenDGAF = 0;
     Vector3 startPos{};
-    Vector3 lastPosition{};
     int hitedCount = 0;
     Ref<GameObject> lastHited;
 
@@ -81,7 +87,6 @@ protected:
     void OnDestroy() override;
 
 private:
-    struct Flight;
     // What one hit of a cast is to this bullet.
     struct Impact {
         enum class Kind : uint8_t { Other, Shooter, Ally, Fighter, Solid } kind = Kind::Other;
@@ -92,7 +97,7 @@ private:
         ArenaProp* target = nullptr;   // a practice target it struck
         Vector2 point{};
     };
-    // One frame of this bullet's flight; its new position is kept in `position_` until every bullet has swept.
+    // One frame of this bullet's flight; its new position waits in the device's Flight until every bullet has swept.
     void fly(float dt, const CyclicSpace::Seam& seam, PhysicsScene2D& physics);
     // Runs the hits of the last cast (in the device's Flight) over a ray of `length`, each through three steps: what it met,
     // what that does to the shot (and whether the shot flies on), and what it tells.
@@ -112,10 +117,7 @@ private:
     void removeDue(Flight& f);
     bool ownedByLocalSoldier() const;
 
-    Flight* flight_ = nullptr;
-    Vector3 position_{};
     bool flying_ = false;  // in the device's list of bullets in flight
-    bool moved_ = false;
     bool decidesHits_ = false;
     bool removalQueued_ = false;
     bool removedNow_ = false;  // gone at the end of this frame

@@ -113,6 +113,12 @@ int PhysicsScene2D::raycastAll(Vector2 origin, Vector2 direction, float distance
     return world_.raycastAll(origin, direction, distance, layerMask, results);
 }
 
+int PhysicsScene2D::raycastAll(Vector2 origin, const RayHeading2D& heading, float distance, uint32_t layerMask,
+                               std::vector<RaycastHit2D>& results) {
+    syncFor(layerMask);
+    return world_.raycastAll(origin, heading, distance, layerMask, results);
+}
+
 RaycastHit2D PhysicsScene2D::linecast(Vector2 start, Vector2 end, uint32_t layerMask) {
     syncFor(layerMask);
     return world_.linecast(start, end, layerMask);

@@ -36,6 +36,8 @@ public:
     RaycastHit2D raycast(Vector2 origin, Vector2 direction, float distance, uint32_t layerMask);
     int raycastAll(Vector2 origin, Vector2 direction, float distance, uint32_t layerMask,
                    std::vector<RaycastHit2D>& results);
+    int raycastAll(Vector2 origin, const RayHeading2D& heading, float distance, uint32_t layerMask,
+                   std::vector<RaycastHit2D>& results);
     RaycastHit2D linecast(Vector2 start, Vector2 end, uint32_t layerMask);
     int linecastAll(Vector2 start, Vector2 end, uint32_t layerMask, std::vector<RaycastHit2D>& results);
     int overlapPointAll(Vector2 point, uint32_t layerMask, std::vector<Collider2D*>& results);

@@ -71,6 +71,15 @@ struct Pose2D {
     bool operator==(const Pose2D&) const = default;
 };
 
+// A cast direction made unit once, for the many casts along it of a bullet's flight: casts along a heading find
+// exactly what casts along the direction itself find, without a square root and two divisions each.
+struct RayHeading2D {
+    Vector2 direction{};  // as given
+    Vector2 unit{};
+    bool sweeps = false;  // finite and not zero: a cast of some length along it sweeps
+    static RayHeading2D of(Vector2 direction);
+};
+
 // One hit of a ray, line or box cast. A query that hits nothing returns a hit whose colliderId is
 // kNoCollider (false in a condition).
 struct RaycastHit2D {

@@ -138,19 +138,22 @@ struct Cast {
     float length = 0;
 };
 
+constexpr float kMinDirection = 1e-12f;
+constexpr float kMinDistance = 1e-7f;  // shorter casts only find what contains their start
+
 Cast makeCast(Vector2 direction, float distance, bool startInside) {
     Cast c;
     float len = direction.magnitude();
     if (!std::isfinite(len)) return c;
     if (!(distance > 0)) distance = 0;  // negative and NaN alike
     distance = std::min(distance, kMaxCastDistance);
-    if (len > 1e-12f && distance > 1e-7f) {
+    if (len > kMinDirection && distance > kMinDistance) {
         c.dir = b2Vec2(direction.x / len, direction.y / len);
         c.length = distance;
         c.sweep = true;
         c.valid = true;
     } else {
-        if (len > 1e-12f) c.dir = b2Vec2(direction.x / len, direction.y / len);
+        if (len > kMinDirection) c.dir = b2Vec2(direction.x / len, direction.y / len);
         c.valid = startInside;
     }
     return c;
@@ -704,6 +707,31 @@ int PhysicsWorld2D::raycastAll(Vector2 origin, Vector2 direction, float distance
     Cast c = makeCast(direction, distance, settings.queriesStartInColliders);
     w.castRay(toB2(origin), c, layerMask, true);
     w.emitHits(c, results, true, toB2(origin));
+    return static_cast<int>(results.size());
+}
+
+RayHeading2D RayHeading2D::of(Vector2 direction) {
+    RayHeading2D h;
+    h.direction = direction;
+    // As makeCast turns it unit, bit for bit.
+    float len = direction.magnitude();
+    h.sweeps = std::isfinite(len) && len > kMinDirection;
+    if (h.sweeps) h.unit = {direction.x / len, direction.y / len};
+    return h;
+}
+
+int PhysicsWorld2D::raycastAll(Vector2 origin, const RayHeading2D& heading, float distance, uint32_t layerMask,
+                               std::vector<RaycastHit2D>& results) {
+    // A sweep, the case of every bullet step; the rest as along the direction.
+    if (!heading.sweeps || !(distance > kMinDistance)) return raycastAll(origin, heading.direction, distance, layerMask, results);
+    Impl& w = *impl_;
+    Cast c;
+    c.valid = c.sweep = true;
+    c.dir = toB2(heading.unit);
+    c.length = std::min(distance, kMaxCastDistance);
+    w.castRay(toB2(origin), c, layerMask, true);
+    results.clear();
+    if (!w.raw.empty()) w.emitHits(c, results, true, toB2(origin));
     return static_cast<int>(results.size());
 }
 

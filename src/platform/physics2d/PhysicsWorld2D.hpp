@@ -59,6 +59,9 @@ public:
     // Every collider the ray meets, nearest first (ties in collider order); one hit per collider.
     int raycastAll(Vector2 origin, Vector2 direction, float distance, uint32_t layerMask,
                    std::vector<RaycastHit2D>& results);
+    // raycastAll along a heading: the same hits as along its direction.
+    int raycastAll(Vector2 origin, const RayHeading2D& heading, float distance, uint32_t layerMask,
+                   std::vector<RaycastHit2D>& results);
     RaycastHit2D linecast(Vector2 start, Vector2 end, uint32_t layerMask);
     int linecastAll(Vector2 start, Vector2 end, uint32_t layerMask, std::vector<RaycastHit2D>& results);
 
