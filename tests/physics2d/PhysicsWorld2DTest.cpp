@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <limits>
 #include <string>
 
+#include "platform/engine/Random.hpp"
 #include "platform/physics2d/PhysicsWorld2D.hpp"
 
 namespace bw {
@@ -430,6 +432,66 @@ TEST(PhysicsWorld2D, DestroyedCollidersLeaveAndTheirSlotsAreReused) {
     w.destroy(again);
     w.destroy(again);  // twice is harmless
     EXPECT_FALSE(w.valid(again));
+}
+
+// A cast along a heading made once finds what the cast along its direction finds, field for field and bit for bit:
+// bullets fly with the one while everything else casts with the other. Rays of every kind a flight makes (short
+// steps of any heading, from inside colliders, grazing edges) and the odd ones (zero, tiny, -0, non-finite
+// directions; zero, tiny, negative, NaN, infinite lengths), over colliders of every shape on two layers.
+TEST(PhysicsWorld2D, CastsAlongAHeadingFindWhatCastsAlongItsDirectionFind) {
+    PhysicsWorld2D w;
+    Random rng(11);
+    for (int i = 0; i < 60; ++i) {
+        Pose2D p = at(rng.Range(-10.0f, 10.0f), rng.Range(-5.0f, 5.0f), rng.Range(0, 4) == 0 ? rng.Range(0.0f, 90.0f) : 0);
+        int layer = rng.Range(0, 2) == 0 ? 10 : 21;
+        switch (i % 4) {
+            case 0: w.create(ColliderShape2D::Box({rng.Range(0.2f, 2.0f), rng.Range(0.2f, 2.0f)}), p, layer); break;
+            case 1: w.create(ColliderShape2D::Circle(rng.Range(0.1f, 1.0f)), p, layer); break;
+            case 2: w.create(ColliderShape2D::Capsule({0.6f, 1.8f}, CapsuleDirection2D::Vertical), p, layer); break;
+            default: w.create(ColliderShape2D::Polygon({{{0, 0}, {2, 0}, {2, 2}, {1, 0.5f}, {0, 2}}}), p, layer); break;
+        }
+    }
+    w.settings.queriesHitTriggers = true;
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Ray {
+        Vector2 origin, direction;
+        float distance;
+    };
+    std::vector<Ray> rays = {
+        {{0, 0}, {0, 0}, 1},       {{0, 0}, {1e-13f, 0}, 1}, {{0, 0}, {-0.0f, 1}, 1},   {{0, 0}, {1, -0.0f}, 3},
+        {{0, 0}, {inf, 0}, 1},     {{0, 0}, {nan, 1}, 1},    {{0, 0}, {1, 0}, 0},       {{0, 0}, {1, 0}, 1e-8f},
+        {{0, 0}, {1, 0}, -2},      {{0, 0}, {1, 0}, nan},    {{-20, 0}, {1, 0}, inf},   {{-20, 1}, {3, 4}, 2e6f},
+        {{1e7f, 0}, {1, 0}, 1},    {{nan, 0}, {1, 0}, 1},
+    };
+    for (int i = 0; i < 3000; ++i) {
+        Vector2 dir = rng.Range(0, 3) == 0 ? Vector2{rng.Range(0, 2) == 0 ? 1.0f : -1.0f, 0}
+                                           : Vector2{rng.Range(-3.0f, 3.0f), rng.Range(-3.0f, 3.0f)};
+        rays.push_back({{rng.Range(-12.0f, 12.0f), rng.Range(-6.0f, 6.0f)}, dir, rng.Range(0.0f, 3.0f)});
+    }
+    auto same = [](const RaycastHit2D& a, const RaycastHit2D& b) {
+        auto bits = [](Vector2 v) { return std::bit_cast<uint64_t>(v); };
+        return a.colliderId == b.colliderId && bits(a.point) == bits(b.point) && bits(a.normal) == bits(b.normal) &&
+               bits(a.centroid) == bits(b.centroid) && std::bit_cast<uint32_t>(a.distance) == std::bit_cast<uint32_t>(b.distance) &&
+               std::bit_cast<uint32_t>(a.fraction) == std::bit_cast<uint32_t>(b.fraction);
+    };
+    std::vector<RaycastHit2D> along, direct;
+    size_t withHits = 0;
+    for (bool startInside : {true, false}) {
+        w.settings.queriesStartInColliders = startInside;
+        for (const Ray& r : rays) {
+            for (uint32_t mask : {bit(10), bit(10) | bit(21)}) {
+                RayHeading2D heading = RayHeading2D::of(r.direction);
+                int n = w.raycastAll(r.origin, heading, r.distance, mask, along);
+                ASSERT_EQ(n, w.raycastAll(r.origin, r.direction, r.distance, mask, direct));
+                ASSERT_EQ(along.size(), direct.size());
+                for (size_t k = 0; k < along.size(); ++k)
+                    ASSERT_TRUE(same(along[k], direct[k])) << "ray from " << r.origin.x << "," << r.origin.y << " along "
+                                                           << r.direction.x << "," << r.direction.y << " hit " << k;
+                withHits += n > 0;
+            }
+        }
+    }
+    EXPECT_GT(withHits, rays.size() / 4);  // the comparison met hits, not only misses
 }
 
 }  // namespace
