@@ -89,12 +89,14 @@ TEST_F(RoomService, StoredCallsAreRemovedPerObjectAndNameAndPerRoom) {
     h.step(2);
     expected = {"1001:+Probe", "1002:+Probe"};
     EXPECT_EQ(stored(), expected) << "the objects stay, their calls go";
+    // A call stored after others were dropped (into their kept buffers) replays as itself alone.
+    call(0, y, "Flip_RPC", RpcTarget::AllStored, false);
     add("C");
     ASSERT_TRUE(h.joinRoom(2, "room"));
     h.step(2);
     EXPECT_NE(viewOn(2, 1001), nullptr);
     EXPECT_NE(viewOn(2, 1002), nullptr);
-    EXPECT_TRUE(j(2).matching("100").empty());
+    EXPECT_EQ(j(2).matching("100"), std::vector<std::string>{"1002:Flip_RPC(false)"});
 }
 
 TEST_F(RoomService, StoredCallsAreBoundedPerMemberAndPerRoom) {

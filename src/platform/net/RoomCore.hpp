@@ -194,6 +194,11 @@ private:
     void removePlayer(Room& room, int actor);
     void electMaster(Room& room);
     void removeObject(Room& room, int viewId);
+    // Stored events come and go in steady play (an object's stored call replaced by a newer one): what is
+    // dropped keeps its buffers for the next stored event.
+    void store(Room& room, int viewId, std::string_view name, int sender, std::span<const uint8_t> bytes);
+    template <class Pred>
+    void dropStored(Room& room, Pred drop);
     // Refuses (and logs once per actor and name) a call this sender may not send. True when it may.
     bool callAllowed(Peer& p, Room& room, const msg::Call& m);
     bool storeAllowed(Peer& p, Room& room, int viewId, const std::string& name, size_t bytes);
@@ -217,6 +222,7 @@ private:
     bool handling_ = false;
     std::vector<uint8_t> sendOut_;
     std::vector<uint8_t> callOut_;
+    std::vector<StoredEvent> spareStored_;
     std::unordered_map<PeerId, Peer> peers_;
     std::map<std::string, std::unique_ptr<Room>, std::less<>> rooms_;
     std::set<std::string> dirtyRooms_;

@@ -12,6 +12,8 @@ namespace bw {
 namespace {
 constexpr const char* kTeamKey = "TeamID";
 constexpr const char* kLoadLevelKey = "LoadLevel";
+// Dropped stored events kept for reuse; a level's worth of them freed at once is not kept whole.
+constexpr size_t kSpareStoredEvents = 64;
 
 bool onlyKey(const PropertyTable& t, std::string_view key) {
     for (auto& [k, _] : t)
@@ -274,12 +276,38 @@ void RoomCore::removePlayer(Room& r, int actor) {
         removeObject(r, id);
         broadcast(r, msg::Destroyed{id});
     }
-    std::erase_if(r.stored, [&](const StoredEvent& e) { return e.sender == actor && !e.name.empty(); });
+    dropStored(r, [&](const StoredEvent& e) { return e.sender == actor && !e.name.empty(); });
 }
 
 void RoomCore::removeObject(Room& r, int viewId) {
     r.objects.erase(viewId);
-    std::erase_if(r.stored, [&](const StoredEvent& e) { return e.viewId == viewId; });
+    dropStored(r, [&](const StoredEvent& e) { return e.viewId == viewId; });
+}
+
+void RoomCore::store(Room& r, int viewId, std::string_view name, int sender, std::span<const uint8_t> bytes) {
+    StoredEvent& e = r.stored.emplace_back();
+    if (!spareStored_.empty()) {
+        e = std::move(spareStored_.back());
+        spareStored_.pop_back();
+    }
+    e.viewId = viewId;
+    e.name.assign(name);
+    e.sender = sender;
+    e.bytes.assign(bytes.begin(), bytes.end());
+}
+
+template <class Pred>
+void RoomCore::dropStored(Room& r, Pred drop) {
+    auto kept = r.stored.begin();
+    for (auto it = r.stored.begin(); it != r.stored.end(); ++it) {
+        if (!drop(*it)) {
+            if (kept != it) *kept = std::move(*it);
+            ++kept;
+        } else if (spareStored_.size() < kSpareStoredEvents) {
+            spareStored_.push_back(std::move(*it));
+        }
+    }
+    r.stored.erase(kept, r.stored.end());
 }
 
 // ---- properties and the room's flags ----
@@ -383,15 +411,14 @@ void RoomCore::handle(Peer& p, msg::Instantiate& m) {
     Object obj{m.viewId, m.prefab, m.roomObject ? 0 : p.actor, p.actor};
     r->objects[m.viewId] = obj;
     msg::Instantiated ev{m.viewId, m.prefab, m.position, m.rotation, obj.owner, p.actor, m.sentTime};
-    std::vector<uint8_t> bytes;
     std::string error;
-    if (!encodeMessage(msg::ServerMessage(ev), bytes, error)) {
+    if (!encodeMessage(msg::ServerMessage(ev), sendOut_, error)) {
         log_.error("Object {} not relayed: {}", m.viewId, error);
         r->objects.erase(m.viewId);
         return;
     }
-    broadcastBytes(*r, bytes, p.actor);
-    r->stored.push_back({m.viewId, {}, p.actor, std::move(bytes)});
+    broadcastBytes(*r, sendOut_, p.actor);
+    store(*r, m.viewId, {}, p.actor, sendOut_);
 }
 
 void RoomCore::handle(Peer& p, msg::Destroy& m) {
@@ -462,11 +489,11 @@ void RoomCore::handle(Peer& p, msg::Call& m, std::span<const uint8_t> callBytes)
         log_.error("Call not relayed: its bytes are not a Call");
         return;
     }
-    bool store = m.target == RpcTarget::AllStored;
-    if (store && !storeAllowed(p, *r, m.viewId, m.name, bytes.size())) return;
+    bool kept = m.target == RpcTarget::AllStored;
+    if (kept && !storeAllowed(p, *r, m.viewId, m.name, bytes.size())) return;
     // The sender of a call to all has run it already.
     broadcastBytes(*r, bytes, p.actor);
-    if (store) r->stored.push_back({m.viewId, m.name, p.actor, bytes});
+    if (kept) store(*r, m.viewId, m.name, p.actor, bytes);
 }
 
 void RoomCore::handle(Peer& p, msg::RemoveStoredCalls& m) {
@@ -488,7 +515,7 @@ void RoomCore::handle(Peer& p, msg::RemoveStoredCalls& m) {
             return;
         }
     }
-    std::erase_if(r->stored, [&](const StoredEvent& e) { return e.viewId == m.viewId && e.name == m.name; });
+    dropStored(*r, [&](const StoredEvent& e) { return e.viewId == m.viewId && e.name == m.name; });
 }
 
 void RoomCore::handle(Peer& p, msg::RemoveAllStoredCalls&) {
@@ -499,7 +526,7 @@ void RoomCore::handle(Peer& p, msg::RemoveAllStoredCalls&) {
                fmt::format("stored calls of room '{}' not removed: only the master client removes them all", r->name));
         return;
     }
-    std::erase_if(r->stored, [](const StoredEvent& e) { return !e.name.empty(); });
+    dropStored(*r, [](const StoredEvent& e) { return !e.name.empty(); });
 }
 
 bool RoomCore::relayStreamWhole(Peer& p, std::span<const uint8_t> bytes) {
@@ -551,7 +578,7 @@ void RoomCore::handle(Peer& p, msg::LoadLevel& m) {
         log_.info("Room '{}' loads '{}': {} objects and {} stored events of the old level dropped", r->name, m.scene,
                   r->objects.size(), r->stored.size());
     r->objects.clear();
-    r->stored.clear();
+    dropStored(*r, [](const StoredEvent&) { return true; });
     r->level = m.scene;
     broadcast(*r, msg::LevelChanged{m.scene}, p.actor);
 }
