@@ -87,6 +87,11 @@ struct InProcessNetwork::Impl final : DatagramSink {
     std::unordered_map<const void*, double> latencyOf;
     double nextFlush = 0;
     uint64_t flushes = 0;
+    // Clients poll once per message, and each poll pumps. A pump at the time of the last one, with nothing
+    // entered, closed or changed through this network since, would find nothing to do: it is skipped.
+    bool settled = false;
+    double settledAt = 0;
+    void touch() { settled = false; }
     void flush() {
         ++flushes;
         relay.flush();
@@ -166,6 +171,7 @@ struct InProcessNetwork::Impl final : DatagramSink {
     }
 
     PeerId open(const void* key, std::string name) {
+        touch();
         PeerId id = nextPeer++;
         Link& l = links[id];
         l.id = id;
@@ -189,12 +195,14 @@ struct InProcessNetwork::Impl final : DatagramSink {
     void sendFromClient(PeerId id, std::span<const uint8_t> bytes) {
         Link* l = link(id);
         if (!l || !l->roomSide || l->silent || bytes.empty()) return;
+        touch();
         sendToRoom(*l, bytes);
     }
 
     void closeFromClient(PeerId id) {
         Link* l = link(id);
         if (!l || !l->clientSide) return;
+        touch();
         l->clientSide = false;
         l->inbox.clear();
         // Whatever the client sent before closing still arrives; the loss is noticed after it.
@@ -208,6 +216,7 @@ struct InProcessNetwork::Impl final : DatagramSink {
 
     void pump() {
         double now = clock.now();
+        if (settled && now == settledAt) return;
         while (!toRoom.empty() && toRoom.front().due <= now + kEpsilon) {
             // Taken off the queue before the room sees it; the slot keeps this buffer's predecessor.
             PeerId peer = toRoom.front().peer;
@@ -235,6 +244,9 @@ struct InProcessNetwork::Impl final : DatagramSink {
         }
         // Links both sides have let go of, with nothing left to read, are forgotten.
         std::erase_if(links, [](const auto& kv) { return !kv.second.roomSide && !kv.second.clientSide; });
+        // A room ticking at its own rate that fell behind flushes again at once.
+        settled = settings.roomTickRate <= 0 || now + kEpsilon < nextFlush;
+        settledAt = now;
     }
 
     bool poll(PeerId id, TransportEvent& out) {
@@ -351,12 +363,25 @@ void InProcessNetwork::advance(double seconds) {
 
 double InProcessNetwork::now() const { return impl_->clock.now(); }
 void InProcessNetwork::pump() { impl_->pump(); }
-void InProcessNetwork::setLatency(double s) { impl_->settings.latency = std::max(0.0, s); }
-void InProcessNetwork::setLatency(const App& app, double s) { impl_->latencyOf[&app] = std::max(0.0, s); }
-void InProcessNetwork::setRoomTickRate(double r) { impl_->settings.roomTickRate = std::max(0.0, r); }
-void InProcessNetwork::setTimeout(double s) { impl_->settings.timeoutSeconds = std::max(0.0, s); }
+void InProcessNetwork::setLatency(double s) {
+    impl_->touch();
+    impl_->settings.latency = std::max(0.0, s);
+}
+void InProcessNetwork::setLatency(const App& app, double s) {
+    impl_->touch();
+    impl_->latencyOf[&app] = std::max(0.0, s);
+}
+void InProcessNetwork::setRoomTickRate(double r) {
+    impl_->touch();
+    impl_->settings.roomTickRate = std::max(0.0, r);
+}
+void InProcessNetwork::setTimeout(double s) {
+    impl_->touch();
+    impl_->settings.timeoutSeconds = std::max(0.0, s);
+}
 
 void InProcessNetwork::dropClient(const App& app) {
+    impl_->touch();
     if (Impl::Link* l = impl_->liveLinkOf(&app)) {
         impl_->core.kick(l->id, DisconnectCause::DisconnectByServerLogic);
         impl_->flush();
@@ -364,11 +389,13 @@ void InProcessNetwork::dropClient(const App& app) {
 }
 
 void InProcessNetwork::cutOff(const App& app, double seconds) {
+    impl_->touch();
     impl_->offUntil[&app] = impl_->clock.now() + std::max(0.0, seconds);
     dropClient(app);
 }
 
 void InProcessNetwork::timeOutClient(const App& app, DisconnectCause cause) {
+    impl_->touch();
     Impl::Link* l = impl_->liveLinkOf(&app);
     if (!l || l->silent) return;
     l->silent = true;
@@ -378,12 +405,20 @@ void InProcessNetwork::timeOutClient(const App& app, DisconnectCause cause) {
 }
 
 void InProcessNetwork::refuseConnections(bool refuse, DisconnectCause cause) {
+    impl_->touch();
     impl_->refusing = refuse;
     impl_->refuseCause = cause;
 }
 
-RoomCore& InProcessNetwork::core() { return impl_->core; }
-RoomRelay& InProcessNetwork::relay() { return impl_->relay; }
+// Whoever holds the room may change it.
+RoomCore& InProcessNetwork::core() {
+    impl_->touch();
+    return impl_->core;
+}
+RoomRelay& InProcessNetwork::relay() {
+    impl_->touch();
+    return impl_->relay;
+}
 
 size_t InProcessNetwork::inFlight() const {
     size_t n = impl_->toRoom.size();
