@@ -12,18 +12,9 @@ void WireReader::fail(std::string message) {
     if (error_.empty()) error_ = std::move(message);
 }
 
-bool WireReader::need(size_t n, const char* what) {
-    if (!ok()) return false;
-    if (data_.size() - pos_ < n) {
-        fail(fmt::format("truncated: {} at byte {} needs {} bytes, {} left", what, pos_, n, data_.size() - pos_));
-        return false;
-    }
-    return true;
-}
-
-uint8_t WireReader::u8() {
-    if (!need(1, "byte")) return 0;
-    return data_[pos_++];
+bool WireReader::shortOf(size_t n, const char* what) {
+    if (ok()) fail(fmt::format("truncated: {} at byte {} needs {} bytes, {} left", what, pos_, n, data_.size() - pos_));
+    return false;
 }
 
 bool WireReader::boolean() {
@@ -33,31 +24,6 @@ bool WireReader::boolean() {
     return b == 1;
 }
 
-uint16_t WireReader::u16() {
-    if (!need(2, "short")) return 0;
-    uint16_t v = static_cast<uint16_t>(data_[pos_] | (data_[pos_ + 1] << 8));
-    pos_ += 2;
-    return v;
-}
-
-uint32_t WireReader::u32() {
-    if (!need(4, "int")) return 0;
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(data_[pos_ + i]) << (8 * i);
-    pos_ += 4;
-    return v;
-}
-
-uint64_t WireReader::u64() {
-    if (!need(8, "long")) return 0;
-    uint64_t v = 0;
-    for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(data_[pos_ + i]) << (8 * i);
-    pos_ += 8;
-    return v;
-}
-
-float WireReader::f32() { return std::bit_cast<float>(u32()); }
-double WireReader::f64() { return std::bit_cast<double>(u64()); }
 Vector2 WireReader::vec2() {
     float x = f32();
     float y = f32();

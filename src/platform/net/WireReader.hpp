@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,16 +17,17 @@ class WireReader {
 public:
     explicit WireReader(std::span<const uint8_t> data) : data_(data) {}
 
-    uint8_t u8();
+    // Fixed-size reads are inline: a stream update reads hundreds of them a frame.
+    uint8_t u8() { return need(1, "byte") ? data_[pos_++] : 0; }
     bool boolean();
-    uint16_t u16();
-    uint32_t u32();
-    uint64_t u64();
+    uint16_t u16() { return little<uint16_t>("short"); }
+    uint32_t u32() { return little<uint32_t>("int"); }
+    uint64_t u64() { return little<uint64_t>("long"); }
     int16_t i16() { return static_cast<int16_t>(u16()); }
     int32_t i32() { return static_cast<int32_t>(u32()); }
     int64_t i64() { return static_cast<int64_t>(u64()); }
-    float f32();
-    double f64();
+    float f32() { return std::bit_cast<float>(u32()); }
+    double f64() { return std::bit_cast<double>(u64()); }
     Vector2 vec2();
     Vector3 vec3();
     std::string string();
@@ -53,7 +55,19 @@ public:
     bool finish();
 
 private:
-    bool need(size_t n, const char* what);
+    bool need(size_t n, const char* what) {
+        if (ok() && data_.size() - pos_ >= n) [[likely]] return true;
+        return shortOf(n, what);
+    }
+    bool shortOf(size_t n, const char* what);
+    template <class T>
+    T little(const char* what) {
+        if (!need(sizeof(T), what)) return 0;
+        T v = 0;
+        for (size_t i = 0; i < sizeof(T); ++i) v |= static_cast<T>(static_cast<T>(data_[pos_ + i]) << (8 * i));
+        pos_ += sizeof(T);
+        return v;
+    }
     size_t count16(size_t minElementBytes, const char* what);
     std::span<const uint8_t> data_;
     size_t pos_ = 0;

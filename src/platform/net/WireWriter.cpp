@@ -34,18 +34,6 @@ bool isValidUtf8(std::string_view s) {
     return true;
 }
 
-void WireWriter::u16(uint16_t v) {
-    out_.push_back(static_cast<uint8_t>(v));
-    out_.push_back(static_cast<uint8_t>(v >> 8));
-}
-void WireWriter::u32(uint32_t v) {
-    for (int i = 0; i < 4; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void WireWriter::u64(uint64_t v) {
-    for (int i = 0; i < 8; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void WireWriter::f32(float v) { u32(std::bit_cast<uint32_t>(v)); }
-void WireWriter::f64(double v) { u64(std::bit_cast<uint64_t>(v)); }
 
 void WireWriter::fail(std::string message) {
     if (error_.empty()) error_ = std::move(message);

@@ -1,4 +1,5 @@
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -27,14 +28,14 @@ public:
 
     void u8(uint8_t v) { out_.push_back(v); }
     void boolean(bool v) { out_.push_back(v ? 1 : 0); }
-    void u16(uint16_t v);
-    void u32(uint32_t v);
-    void u64(uint64_t v);
+    void u16(uint16_t v) { little(v); }
+    void u32(uint32_t v) { little(v); }
+    void u64(uint64_t v) { little(v); }
     void i16(int16_t v) { u16(static_cast<uint16_t>(v)); }
     void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
     void i64(int64_t v) { u64(static_cast<uint64_t>(v)); }
-    void f32(float v);
-    void f64(double v);
+    void f32(float v) { little(std::bit_cast<uint32_t>(v)); }
+    void f64(double v) { little(std::bit_cast<uint64_t>(v)); }
     void vec2(Vector2 v) { f32(v.x); f32(v.y); }
     void vec3(Vector3 v) { f32(v.x); f32(v.y); f32(v.z); }
     void string(std::string_view s);
@@ -58,6 +59,12 @@ public:
     bool checkLimit();
 
 private:
+    template <class T>
+    void little(T v) {
+        uint8_t b[sizeof(T)];
+        for (size_t i = 0; i < sizeof(T); ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+        out_.insert(out_.end(), b, b + sizeof(T));
+    }
     void count16(size_t n, const char* what);
     std::vector<uint8_t>& out_;
     std::string error_;
