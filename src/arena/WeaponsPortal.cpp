@@ -127,9 +127,10 @@ bool WeaponsPortal::pickupShowing() const { return itemScript && itemScript->sho
 uint8_t WeaponsPortal::draw(const std::string& list) const {
     auto it = lists_.find(list);
     if (it == lists_.end()) return 0;
-    std::vector<uint8_t> ids = it->second;
-    Extensions::Shuffle(ids);
-    return ids.front();
+    // Shuffled in a kept buffer: a draw on the master's frame allocates nothing.
+    drawn_.assign(it->second.begin(), it->second.end());
+    Extensions::Shuffle(drawn_);
+    return drawn_.front();
 }
 
 void WeaponsPortal::choose(float& t, uint8_t& w) {

@@ -79,6 +79,7 @@ private:
     void loadLists();
 
     std::map<std::string, std::vector<uint8_t>> lists_;
+    mutable std::vector<uint8_t> drawn_;
     int stage_ = -1;
     uint8_t weapon_ = 0;
     bool flashing_ = false;

@@ -106,8 +106,8 @@ Routine CharacterControl::HitCoroutine(int16_t damage, std::string NicknameOfOwn
                                        bool isCritical) {
     AudioSource* body = CharacterAS.get();
     if (body) body->pitch = app().random().Range(0.95f, 1.05f);
-    std::string clip = IDofAtack == kPunch && hits.size() > 1 ? hits[1] : hits.empty() ? std::string() : hits[0];
-    if (body && !clip.empty()) body->PlayOneShot(clip);
+    const size_t clip = IDofAtack == kPunch && hits.size() > 1 ? 1 : 0;
+    if (body && clip < hits.size() && !hits[clip].empty()) body->PlayOneShot(hits[clip]);
     if (IDofAtack == kFreezingBullet) {
         StopCoroutine(slowingOnBuff);
         slowingOnBuff = StartCoroutine(SlowingOnBuff(static_cast<float>(damage) / 90.0f * 0.15f + 0.1f));

@@ -1,5 +1,7 @@
 #include "combat/Hits.hpp"
 
+#include <charconv>
+
 #include "combat/Entity.hpp"
 #include "combat/MatchState.hpp"
 #include "combat/PlayerData.hpp"
@@ -91,7 +93,8 @@ void damagePopup(App& app, Vector3 at, int16_t damage, float greenLoss) {
     if (Text* t = n->GetComponentInChildren<Text>(true)) {
         if (made) popups.damageColor = t->color;
         else t->color = popups.damageColor;
-        t->text = std::to_string(damage);
+        char digits[8];
+        t->text.assign(digits, std::to_chars(digits, digits + sizeof digits, damage).ptr);
         t->color.g -= greenLoss;
     }
     startClip(*n);

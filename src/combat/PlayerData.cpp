@@ -368,7 +368,7 @@ void PlayerData::Update() {
     label->transform().setPosition({p.x + 0.05f * static_cast<float>(facing), p.y + 1.1257f, 0});
     MatchState* gm = MatchState::inst();
     PlayerData* me = gm ? gm->myPlayerData : nullptr;
-    bool ally = me && me->TeamID() == TeamID();
+    bool ally = me && (me == this || me->TeamID() == TeamID());
     nicknameColor = ally ? kAllyLabelColor : kEnemyLabelColor;
     if (Text* t = nicknameLabel.get()) t->color = nicknameColor;
 }

@@ -34,9 +34,10 @@ RemoteSettings::RemoteSettings() {
 }
 
 const RemoteSettings& RemoteSettings::Of(App& app) {
+    // Read many times a frame: the service (a state of the same App) is looked up once.
     auto& settings = app.state<RemoteSettings>();
-    auto& service = RemoteConfigService::Of(app);
-    if (settings.generation_ != service.generation()) settings.resolve(service);
+    if (!settings.service_) settings.service_ = &RemoteConfigService::Of(app);
+    if (settings.generation_ != settings.service_->generation()) settings.resolve(*settings.service_);
     return settings;
 }
 

@@ -34,6 +34,7 @@ private:
     std::array<float, static_cast<size_t>(RemoteFloat::Count)> floats_{};
     std::array<std::string, static_cast<size_t>(RemoteString::Count)> strings_{};
     uint64_t generation_ = 0;
+    const RemoteConfigService* service_ = nullptr;  // the same App's
 };
 
 }  // namespace bw
