@@ -242,7 +242,7 @@ void Bullet::fly(float dt, const CyclicSpace::Seam& seam, PhysicsScene2D& physic
     if (std::bit_cast<uint64_t>(dir) != std::bit_cast<uint64_t>(heading_.direction)) heading_ = RayHeading2D::of(dir);
     physics.raycastAll({lastPosition.x, lastPosition.y}, heading_, length, layerMask, f.hits);
     lastPosition = p;
-    CheckHits(length);
+    if (!f.hits.empty()) CheckHits(length);
 }
 
 bool Bullet::canPierce() const { return bulletSpeed >= kPierceSpeed || bulletType == kRed || isGaussBullet; }

@@ -56,8 +56,13 @@ TEST(BroadPhase2D, FindsExactlyTheBoxesABruteForceScanFinds) {
     };
     auto randomBits = [&]() { return 1u << rng.Range(0, 32); };
     auto check = [&](const Aabb2D& q, uint32_t mask) {
-        ASSERT_EQ(found(bp, q, mask), expected(mirror, q, mask))
+        std::vector<uint64_t> want = expected(mirror, q, mask);
+        ASSERT_EQ(found(bp, q, mask), want)
             << "query " << q.lo.x << "," << q.lo.y << " .. " << q.hi.x << "," << q.hi.y << " mask " << mask;
+        // The quick answer may only rule out what the query would not find.
+        if (!want.empty()) {
+            ASSERT_TRUE(bp.mayMeet(q, mask)) << "query " << q.lo.x << "," << q.lo.y << " mask " << mask;
+        }
     };
     for (int step = 0; step < 400; ++step) {
         int op = rng.Range(0, 10);
@@ -86,7 +91,9 @@ TEST(BroadPhase2D, FindsExactlyTheBoxesABruteForceScanFinds) {
         }
         ASSERT_EQ(bp.count(), ids.size());
         for (int k = 0; k < 6; ++k) {
-            uint32_t mask = rng.Range(0, 4) == 0 ? 0xFFFFFFFFu : rng.nextU32();
+            // Every layer, a random few, or one (a layer alone in a cell must still be met).
+            int kind = rng.Range(0, 4);
+            uint32_t mask = kind == 0 ? 0xFFFFFFFFu : kind == 1 ? randomBits() : rng.nextU32();
             Vector2 p{rng.Range(-45.0f, 45.0f), rng.Range(-18.0f, 18.0f)};
             check({p, p}, mask);
             check(around(p, {rng.Range(0.0f, 3.0f), 0.001f}), mask);         // a bullet's ray

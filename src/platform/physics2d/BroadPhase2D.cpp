@@ -2,7 +2,7 @@
 
 namespace bw {
 
-BroadPhase2D::BroadPhase2D() : heads_(size_t{1} << kBucketBits, -1) {}
+BroadPhase2D::BroadPhase2D() : heads_(size_t{1} << kBucketBits, -1), bucketBits_(size_t{1} << kBucketBits, 0) {}
 
 uint32_t BroadPhase2D::restartStamps() {
     for (Proxy& p : proxies_) p.stamp = 0;
@@ -55,11 +55,29 @@ void BroadPhase2D::move(ProxyId id, const Aabb2D& box) {
 void BroadPhase2D::setBits(ProxyId id, uint32_t bits) {
     Proxy& p = proxies_[static_cast<size_t>(id)];
     p.bits = bits;
-    if (p.wideSlot >= 0) return;
-    for (int32_t cy = p.cells.y0; cy <= p.cells.y1; ++cy)
-        for (int32_t cx = p.cells.x0; cx <= p.cells.x1; ++cx)
-            for (int32_t e = heads_[bucketOf(cx, cy)]; e >= 0; e = entries_[static_cast<size_t>(e)].next)
+    if (p.wideSlot >= 0) {
+        refreshWideBits();
+        return;
+    }
+    for (int32_t cy = p.cells.y0; cy <= p.cells.y1; ++cy) {
+        for (int32_t cx = p.cells.x0; cx <= p.cells.x1; ++cx) {
+            uint32_t b = bucketOf(cx, cy);
+            for (int32_t e = heads_[b]; e >= 0; e = entries_[static_cast<size_t>(e)].next)
                 if (entries_[static_cast<size_t>(e)].proxy == id) entries_[static_cast<size_t>(e)].bits = bits;
+            refreshBucketBits(b);
+        }
+    }
+}
+
+void BroadPhase2D::refreshBucketBits(uint32_t bucket) {
+    uint32_t bits = 0;
+    for (int32_t e = heads_[bucket]; e >= 0; e = entries_[static_cast<size_t>(e)].next) bits |= entries_[static_cast<size_t>(e)].bits;
+    bucketBits_[bucket] = bits;
+}
+
+void BroadPhase2D::refreshWideBits() {
+    wideBits_ = 0;
+    for (ProxyId id : wide_) wideBits_ |= proxies_[static_cast<size_t>(id)].bits;
 }
 
 void BroadPhase2D::list(ProxyId id) {
@@ -68,6 +86,7 @@ void BroadPhase2D::list(ProxyId id) {
     if (listedApart(p.box, c)) {
         p.wideSlot = static_cast<int32_t>(wide_.size());
         wide_.push_back(id);
+        wideBits_ |= p.bits;
         return;
     }
     p.cells = c;
@@ -81,9 +100,10 @@ void BroadPhase2D::list(ProxyId id) {
                 e = static_cast<int32_t>(entries_.size());
                 entries_.emplace_back();
             }
-            int32_t& head = heads_[bucketOf(cx, cy)];
-            entries_[static_cast<size_t>(e)] = {p.bits, id, head};
-            head = e;
+            uint32_t b = bucketOf(cx, cy);
+            entries_[static_cast<size_t>(e)] = {p.bits, id, heads_[b]};
+            heads_[b] = e;
+            bucketBits_[b] |= p.bits;
         }
     }
 }
@@ -96,12 +116,14 @@ void BroadPhase2D::unlist(ProxyId id) {
         proxies_[static_cast<size_t>(last)].wideSlot = p.wideSlot;
         wide_.pop_back();
         p.wideSlot = -1;
+        refreshWideBits();
         return;
     }
     // One entry per cell; two cells of the box may share a bucket, then that bucket holds two of them.
     for (int32_t cy = p.cells.y0; cy <= p.cells.y1; ++cy) {
         for (int32_t cx = p.cells.x0; cx <= p.cells.x1; ++cx) {
-            int32_t* link = &heads_[bucketOf(cx, cy)];
+            uint32_t b = bucketOf(cx, cy);
+            int32_t* link = &heads_[b];
             while (*link >= 0 && entries_[static_cast<size_t>(*link)].proxy != id)
                 link = &entries_[static_cast<size_t>(*link)].next;
             if (*link < 0) continue;
@@ -109,6 +131,7 @@ void BroadPhase2D::unlist(ProxyId id) {
             *link = entries_[static_cast<size_t>(e)].next;
             entries_[static_cast<size_t>(e)].next = freeEntry_;
             freeEntry_ = e;
+            refreshBucketBits(b);
         }
     }
     p.cells = Cells{};

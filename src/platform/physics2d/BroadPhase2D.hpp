@@ -41,6 +41,9 @@ public:
     // Calls visit(data) once for every box with a bit in `mask` that overlaps `query`.
     template <class F>
     void query(const Aabb2D& query, uint32_t mask, F&& visit);
+    // False when query() would visit nothing: no box with a bit in `mask` is listed in the query's cells or apart.
+    // A bullet's step, most often, which then costs a few instructions instead of a walk over its cells' entries.
+    bool mayMeet(const Aabb2D& query, uint32_t mask) const;
 
 private:
     static constexpr float kCellSize = 2.0f;
@@ -104,6 +107,8 @@ private:
     uint32_t restartStamps();
     void list(ProxyId id);
     void unlist(ProxyId id);
+    void refreshBucketBits(uint32_t bucket);
+    void refreshWideBits();
 
     template <class F>
     void visitIfMeets(Proxy& p, const Aabb2D& query, uint32_t st, F& visit) {
@@ -116,9 +121,11 @@ private:
     ProxyId freeProxy_ = -1;
     size_t live_ = 0;
     std::vector<int32_t> heads_;  // first entry of each bucket
+    std::vector<uint32_t> bucketBits_;  // the bits of a bucket's entries together
     std::vector<Entry> entries_;
     int32_t freeEntry_ = -1;
     std::vector<ProxyId> wide_;
+    uint32_t wideBits_ = 0;  // of the boxes listed apart
     uint32_t stamp_ = 0;
 };
 
@@ -145,6 +152,16 @@ void BroadPhase2D::query(const Aabb2D& q, uint32_t mask, F&& visit) {
             }
         }
     }
+}
+
+inline bool BroadPhase2D::mayMeet(const Aabb2D& q, uint32_t mask) const {
+    if (wideBits_ & mask) return true;
+    Cells c = cellsOf(q);
+    if (c.count() > kMaxCellsPerQuery) return true;
+    for (int32_t cy = c.y0; cy <= c.y1; ++cy)
+        for (int32_t cx = c.x0; cx <= c.x1; ++cx)
+            if (bucketBits_[bucketOf(cx, cy)] & mask) return true;
+    return false;
 }
 
 }  // namespace bw

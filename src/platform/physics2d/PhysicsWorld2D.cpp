@@ -365,19 +365,21 @@ struct PhysicsWorld2D::Impl {
             }
             return;
         }
-        uint32_t st = nextStamp();
         b2RayCastInput in;
         in.p1 = origin;
         in.p2 = origin + c.length * c.dir;
         in.maxFraction = 1.0f;
-        b2Vec2 span = in.p2 - in.p1;
-        if (!(span.LengthSquared() > 0.0f) || !std::isfinite(span.x) || !std::isfinite(span.y)) return;
-        const bool startInside = owner.settings.queriesStartInColliders;
-        RawHit best{kNoCollider, 2.0f, {0, 0}, {0, 0}};
         b2AABB box;
         box.lowerBound = b2Min(in.p1, in.p2);
         box.upperBound = b2Max(in.p1, in.p2);
-        broad.query(widened(box), mask, [&](uint64_t data) {
+        const Aabb2D query = widened(box);
+        if (!broad.mayMeet(query, mask)) return;
+        b2Vec2 span = in.p2 - in.p1;
+        if (!(span.LengthSquared() > 0.0f) || !std::isfinite(span.x) || !std::isfinite(span.y)) return;
+        uint32_t st = nextStamp();
+        const bool startInside = owner.settings.queriesStartInColliders;
+        RawHit best{kNoCollider, 2.0f, {0, 0}, {0, 0}};
+        broad.query(query, mask, [&](uint64_t data) {
             auto [rp, range] = decode(data);
             Record& r = *rp;
             if (!passes(r, mask)) return;
