@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <functional>
+#include <string>
+#include <utility>
 
 #include "EngineTestSupport.hpp"
 
@@ -180,4 +183,119 @@ TEST(Lifecycle, TeardownOfTheAppRunsEveryOnDestroySafely) {
         b->AddComponent<Count>()->n = &destroyed;
     }
     EXPECT_EQ(destroyed, 1);
+}
+
+namespace {
+// Writes " S<name>", " U<name>", " L<name>" for its Start, Update and LateUpdate; its Update may act once.
+class Actor : public Component {
+public:
+    std::string* log = nullptr;
+    std::string name;
+    std::function<void()> act;
+
+protected:
+    void Start() override { *log += " S" + name; }
+    void Update() override {
+        *log += " U" + name;
+        if (auto a = std::exchange(act, nullptr)) a();
+    }
+    void LateUpdate() override { *log += " L" + name; }
+};
+
+enum class Act { Disable, Enable, Deactivate, Activate, DestroyComponent, DestroyObject, DisableThenEnable, Make };
+}  // namespace
+
+TEST(Lifecycle, ChangesDuringAPassCountFromWhereThePassIs) {
+    // Actor 2 acts on actor 1 (made before it), itself, or actor 3 (made after it) in the Update of one frame.
+    // Whatever becomes callable is called in the same pass only when it comes later in creation order.
+    struct Case {
+        const char* what;
+        Act act;
+        int target;
+        bool startsDisabled;  // the target never started: it is disabled from the beginning
+        const char* frame;
+        const char* next;
+    };
+    const Case cases[] = {
+        {"disable a later one", Act::Disable, 3, false, " U0 U1 U2 U4 L0 L1 L2 L4", " U0 U1 U2 U4 L0 L1 L2 L4"},
+        {"disable an earlier one", Act::Disable, 1, false, " U0 U1 U2 U3 U4 L0 L2 L3 L4", " U0 U2 U3 U4 L0 L2 L3 L4"},
+        {"disable itself", Act::Disable, 2, false, " U0 U1 U2 U3 U4 L0 L1 L3 L4", " U0 U1 U3 U4 L0 L1 L3 L4"},
+        {"enable a later one", Act::Enable, 3, false, " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4", " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4"},
+        {"enable an earlier one", Act::Enable, 1, false, " U0 U2 U3 U4 L0 L1 L2 L3 L4", " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4"},
+        {"enable a later one never started", Act::Enable, 3, true, " U0 U1 U2 U4 L0 L1 L2 L4",
+         " S3 U0 U1 U2 U3 U4 L0 L1 L2 L3 L4"},
+        {"enable an earlier one never started", Act::Enable, 1, true, " U0 U2 U3 U4 L0 L2 L3 L4",
+         " S1 U0 U1 U2 U3 U4 L0 L1 L2 L3 L4"},
+        {"deactivate a later object", Act::Deactivate, 3, false, " U0 U1 U2 U4 L0 L1 L2 L4", " U0 U1 U2 U4 L0 L1 L2 L4"},
+        {"deactivate an earlier object", Act::Deactivate, 1, false, " U0 U1 U2 U3 U4 L0 L2 L3 L4",
+         " U0 U2 U3 U4 L0 L2 L3 L4"},
+        {"activate a later object", Act::Activate, 3, false, " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4",
+         " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4"},
+        {"activate an earlier object", Act::Activate, 1, false, " U0 U2 U3 U4 L0 L1 L2 L3 L4",
+         " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4"},
+        {"destroy a later component", Act::DestroyComponent, 3, false, " U0 U1 U2 U4 L0 L1 L2 L4",
+         " U0 U1 U2 U4 L0 L1 L2 L4"},
+        {"destroy an earlier component", Act::DestroyComponent, 1, false, " U0 U1 U2 U3 U4 L0 L2 L3 L4",
+         " U0 U2 U3 U4 L0 L2 L3 L4"},
+        // An object's destroy takes its components at the end of the frame; until then they are called.
+        {"destroy a later object", Act::DestroyObject, 3, false, " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4",
+         " U0 U1 U2 U4 L0 L1 L2 L4"},
+        {"disable and enable a later one", Act::DisableThenEnable, 3, false, " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4",
+         " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4"},
+        {"disable and enable itself", Act::DisableThenEnable, 2, false, " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4",
+         " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4"},
+        {"make a new one", Act::Make, 0, false, " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4",
+         " S5 U0 U1 U2 U3 U4 U5 L0 L1 L2 L3 L4 L5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string log;
+        auto app = test::makeApp();
+        AppScope scope(*app);
+        Actor* actors[5];
+        for (int i = 0; i < 5; ++i) {
+            GameObject* g = GameObject::Create("A" + std::to_string(i));
+            if (i == c.target && c.startsDisabled) {
+                // Disabled before it is woken: added to an inactive object, which then turns on.
+                g->SetActive(false);
+                actors[i] = g->AddComponent<Actor>();
+                actors[i]->setEnabled(false);
+                g->SetActive(true);
+            } else {
+                actors[i] = g->AddComponent<Actor>();
+            }
+            actors[i]->log = &log;
+            actors[i]->name = std::to_string(i);
+        }
+        app->Step(0.01f);
+        Actor* t = actors[c.target];
+        if (c.act == Act::Enable && !c.startsDisabled) t->setEnabled(false);
+        if (c.act == Act::Activate) t->gameObject().SetActive(false);
+        actors[2]->act = [&, t] {
+            switch (c.act) {
+            case Act::Disable: t->setEnabled(false); break;
+            case Act::Enable: t->setEnabled(true); break;
+            case Act::Deactivate: t->gameObject().SetActive(false); break;
+            case Act::Activate: t->gameObject().SetActive(true); break;
+            case Act::DestroyComponent: Destroy(t); break;
+            case Act::DestroyObject: Destroy(&t->gameObject()); break;
+            case Act::DisableThenEnable:
+                t->setEnabled(false);
+                t->setEnabled(true);
+                break;
+            case Act::Make: {
+                Actor* made = GameObject::Create("A5")->AddComponent<Actor>();
+                made->log = &log;
+                made->name = "5";
+                break;
+            }
+            }
+        };
+        log.clear();
+        app->Step(0.01f);
+        EXPECT_EQ(log, c.frame);
+        log.clear();
+        app->Step(0.01f);
+        EXPECT_EQ(log, c.next);
+    }
 }

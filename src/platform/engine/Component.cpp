@@ -14,13 +14,11 @@ uint32_t componentTypes::next() {
 Transform& Component::transform() const { return owner_->transform(); }
 App& Component::app() const { return owner_->app(); }
 
-void Component::noteRunnable() { runnable_ = started_ && enabled_ && owner_ && owner_->activeInHierarchy() && alive(); }
-
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
-    noteRunnable();
     if (owner_) {
+        owner_->app().scenes().relist(this);
         owner_->app().noteChange();
         owner_->notePlacementChange();
         owner_->app().scenes().onComponentEnabledChanged(this);

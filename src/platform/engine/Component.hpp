@@ -68,10 +68,7 @@ private:
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
     static constexpr uint8_t kBaseFixedUpdate = 1, kBaseUpdate = 2, kBaseLateUpdate = 4;
     uint8_t baseCalls_ = 0;
-    // Started, enabled, on an active object and not destroyed: all the frame's calls ask, kept in one flag by
-    // whatever changes one of them.
-    bool runnable_ = false;
-    void noteRunnable();
+    uint8_t listed_ = 0;  // the scene's lists of calls it is in, a bit per list
     uint32_t dispatchIndex_ = UINT32_MAX;
     uint32_t routines_ = 0;  // started and not yet released: most components never start one
 };

@@ -37,10 +37,10 @@ void GameObject::refreshActive(bool parentActive) {
     bool now = parentActive && activeSelf_;
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
-    for (auto& c : components_) c->noteRunnable();
+    auto& scenes = app_.scenes();
+    for (auto& c : components_) scenes.relist(c.get());
     app_.noteChange();
     notePlacementChange();
-    auto& scenes = app_.scenes();
     if (now) scenes.onActivated(this);
     else scenes.onDeactivated(this);
     // Callbacks may reshape the tree: index afresh each step and re-read our own state.

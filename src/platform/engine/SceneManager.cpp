@@ -29,7 +29,6 @@ void SceneManager::shutdown() {
     deadInDispatch_ = 0;
     for (size_t l = 0; l < kCallLists; ++l) {
         calls_[l].clear();
-        joining_[l].clear();
         goneInCalls_[l] = 0;
     }
 }
@@ -329,7 +328,7 @@ void SceneManager::queueDestroy(GameObject* obj, float delay) {
 void SceneManager::queueDestroy(Component* c) {
     if (!c || !c->life()->alive || c->destroyQueued_) return;
     c->destroyQueued_ = true;
-    c->runnable_ = false;
+    relist(c);
     destroyQueue_.push_back({c, c->life(), true});
 }
 
@@ -347,24 +346,69 @@ void SceneManager::onComponentAttached(Component* c) {
     if (g.placed_ && g.activeInHierarchy_) awaken(c);
 }
 
-void SceneManager::insertSorted(std::vector<uint32_t>& ids, uint32_t index) {
-    // Mostly a new component, the last one made.
-    if (ids.empty() || (ids.back() & ~kGone) < index) {
-        ids.push_back(index);
-        return;
-    }
-    auto at = std::lower_bound(ids.begin(), ids.end(), index, [](uint32_t a, uint32_t b) { return (a & ~kGone) < b; });
-    ids.insert(at, index);
+size_t SceneManager::findCall(CallList list, uint32_t index) const {
+    const auto& ids = calls_[list];
+    return static_cast<size_t>(std::lower_bound(ids.begin(), ids.end(), index, [](const Call& a, uint32_t i) {
+                                   return (a.index & ~kGone) < i;
+                               }) - ids.begin());
 }
 
-void SceneManager::enlist(uint32_t index) {
-    for (size_t l = 0; l < kCallLists; ++l) insertSorted(running_[l] ? joining_[l] : calls_[l], index);
+void SceneManager::join(CallList list, Component* c) {
+    auto& ids = calls_[list];
+    const uint32_t index = c->dispatchIndex_;
+    // Mostly a new component, the last one made.
+    if (ids.empty() || (ids.back().index & ~kGone) < index) {
+        ids.push_back({index, c});
+        return;
+    }
+    const size_t at = findCall(list, index);
+    // Its old entry, or a left one at its place or just before it, takes it without moving the rest; the one
+    // before only if the running pass has yet to reach it (it would be passed over, coming later in the order).
+    if ((ids[at].index & ~kGone) == index || (ids[at].index & kGone)) {
+        ids[at] = {index, c};
+        --goneInCalls_[list];
+        return;
+    }
+    if (at > 0 && (ids[at - 1].index & kGone) && !(running_[list] && at - 1 <= cursor_[list])) {
+        ids[at - 1] = {index, c};
+        --goneInCalls_[list];
+        return;
+    }
+    ids.insert(ids.begin() + static_cast<long>(at), Call{index, c});
+    if (running_[list] && at <= cursor_[list]) ++cursor_[list];
+}
+
+void SceneManager::leave(CallList list, Component* c) {
+    const size_t at = findCall(list, c->dispatchIndex_);
+    dropCall(list, at);
+}
+
+void SceneManager::relist(Component* c) {
+    uint8_t want = 0;
+    if (c->awoken_ && c->enabled_ && c->owner_->activeInHierarchy_ && c->alive()) {
+        if (!c->started_) want = 1u << kStartCalls;
+        else {
+            // A base call noted as run is not listed again.
+            static_assert(Component::kBaseFixedUpdate << 1 == 1u << kFixedCalls &&
+                          Component::kBaseUpdate << 1 == 1u << kUpdateCalls &&
+                          Component::kBaseLateUpdate << 1 == 1u << kLateCalls);
+            want = static_cast<uint8_t>(~c->baseCalls_ << 1) & (1u << kFixedCalls | 1u << kUpdateCalls | 1u << kLateCalls);
+        }
+    }
+    const uint8_t changed = want ^ c->listed_;
+    if (!changed) return;
+    c->listed_ = want;
+    for (uint8_t l = 0; l < kCallLists; ++l)
+        if (changed & (1u << l)) {
+            if (want & (1u << l)) join(static_cast<CallList>(l), c);
+            else leave(static_cast<CallList>(l), c);
+        }
 }
 
 void SceneManager::awaken(Component* c) {
     if (!c->awoken_) {
         c->awoken_ = true;
-        enlist(c->dispatchIndex_);
+        relist(c);
         c->Awake();
     }
     if (c->enabled_ && !c->enabledCalled_ && c->gameObject().activeInHierarchy_ && c->alive()) {
@@ -416,43 +460,34 @@ std::unique_ptr<GameObject> SceneManager::detach(GameObject* obj) {
 }
 
 void SceneManager::runStarts() {
-    // Visits in creation order, as a scan of every component would: one woken by a Start joins this pass when it
-    // comes later in that order, and waits for the next when it comes earlier.
     auto& ids = calls_[kStartCalls];
-    for (size_t k = 0; k < ids.size(); ++k) {
-        uint32_t index = ids[k];
-        if (index & kGone) continue;
-        Component* c = dispatch_[index];
-        if (!c || c->started_) {
-            dropCall(kStartCalls, k);
-        } else if (c->enabled_ && c->alive() && c->gameObject().activeInHierarchy_) {
-            c->started_ = true;
-            c->noteRunnable();
-            dropCall(kStartCalls, k);
-            size_t before = ids.size();
-            c->Start();
-            if (ids.size() != before)
-                k = static_cast<size_t>(std::lower_bound(ids.begin(), ids.end(), index, [](uint32_t a, uint32_t b) {
-                        return (a & ~kGone) < b;
-                    }) - ids.begin());
-        }
+    size_t& k = cursor_[kStartCalls];
+    running_[kStartCalls] = true;
+    for (k = 0; k < ids.size(); ++k) {
+        if (ids[k].index & kGone) continue;
+        Component* c = ids[k].component;
+        c->started_ = true;
+        relist(c);  // from this list to the frame's calls
+        c->Start();
     }
+    running_[kStartCalls] = false;
 }
 
 void SceneManager::runCalls(CallList list, uint8_t baseBit, void (Component::*call)()) {
-    // A component woken during the pass has not started, so it would not be called anyway: it joins afterwards.
     auto& ids = calls_[list];
+    size_t& k = cursor_[list];
     running_[list] = true;
-    for (size_t k = 0; k < ids.size(); ++k) {
-        uint32_t index = ids[k];
-        if (index & kGone) continue;
-        Component* c = dispatch_[index];
-        if (!c || (c->baseCalls_ & baseBit)) dropCall(list, k);
-        else if (c->runnable_) (c->*call)();
+    for (k = 0; k < ids.size(); ++k) {
+        if (ids[k].index & kGone) continue;
+        Component* c = ids[k].component;
+        if (c->baseCalls_ & baseBit) {
+            c->listed_ &= static_cast<uint8_t>(~(1u << list));
+            dropCall(list, k);
+        } else {
+            (c->*call)();
+        }
     }
     running_[list] = false;
-    for (uint32_t index : joining_[list]) insertSorted(ids, index);
-    joining_[list].clear();
 }
 
 void SceneManager::runFixedUpdate() { runCalls(kFixedCalls, Component::kBaseFixedUpdate, &Component::FixedUpdate); }
@@ -479,7 +514,7 @@ void SceneManager::teardownComponent(Component* c) {
     if (c->awoken_) c->OnDestroy();
     app_.scheduler().stopAllOf(c);  // OnDestroy may have started one
     c->markDead();
-    c->runnable_ = false;
+    relist(c);
     if (c->dispatchIndex_ < dispatch_.size() && dispatch_[c->dispatchIndex_] == c) {
         dispatch_[c->dispatchIndex_] = nullptr;
         ++deadInDispatch_;
@@ -564,8 +599,8 @@ void SceneManager::compactDispatch() {
         for (size_t l = 0; l < kCallLists; ++l) {
             auto& ids = calls_[l];
             size_t out = 0;
-            for (uint32_t id : ids)
-                if (!(id & kGone) && remap_[id] != kGone) ids[out++] = remap_[id];
+            for (const Call& call : ids)
+                if (!(call.index & kGone) && remap_[call.index] != kGone) ids[out++] = {remap_[call.index], call.component};
             ids.resize(out);
             goneInCalls_[l] = 0;
         }
@@ -573,7 +608,7 @@ void SceneManager::compactDispatch() {
     }
     for (size_t l = 0; l < kCallLists; ++l)
         if (goneInCalls_[l] > 16 && goneInCalls_[l] * 4 > calls_[l].size()) {
-            std::erase_if(calls_[l], [](uint32_t id) { return (id & kGone) != 0; });
+            std::erase_if(calls_[l], [](const Call& call) { return (call.index & kGone) != 0; });
             goneInCalls_[l] = 0;
         }
 }

@@ -73,6 +73,8 @@ public:
     void onActivated(GameObject* obj);
     void onDeactivated(GameObject* obj);
     void onComponentEnabledChanged(Component* c);
+    // Puts `c` in or out of the lists of calls after a change of what makes it callable (see calls_).
+    void relist(Component* c);
     void attachRoot(std::unique_ptr<GameObject> obj);
     std::unique_ptr<GameObject> detach(GameObject* obj);
 
@@ -117,22 +119,29 @@ private:
     // Every component in creation order; nulled when destroyed, compacted at a frame end once enough are gone.
     std::vector<Component*> dispatch_;
     size_t deadInDispatch_ = 0;
-    // The awoken components that may still need Start, FixedUpdate, Update or LateUpdate, as indices into
-    // dispatch_ in creation order, so that a frame visits only those: each leaves a list once started,
-    // destroyed, or found not to override the call. A left entry keeps its index under kGone until compaction.
+    // The components that are due a Start, FixedUpdate, Update or LateUpdate now, in creation order: a pass visits
+    // only those. A component joins a list when it becomes callable (awoken, enabled, on an active object, not
+    // destroyed; started for the frame's calls, not yet for Start) and leaves when it stops being so, is started,
+    // or turns out not to override the call. One that joins during a pass is called in it when it comes later in
+    // creation order than the one being called, as a walk of every component checking each would; one that
+    // leaves is skipped. A left entry stays, its index marked kGone, until the end of a frame squeezes it out.
     enum CallList : uint8_t { kStartCalls, kFixedCalls, kUpdateCalls, kLateCalls, kCallLists };
     static constexpr uint32_t kGone = 0x80000000u;
-    std::vector<uint32_t> calls_[kCallLists];
+    struct Call {
+        uint32_t index;  // into dispatch_, | kGone once left
+        Component* component;
+    };
+    std::vector<Call> calls_[kCallLists];
     size_t goneInCalls_[kCallLists] = {};
-    // Components woken while their list is being run join it after the pass.
-    std::vector<uint32_t> joining_[kCallLists];
+    size_t cursor_[kCallLists] = {};  // where the pass running on a list is
     bool running_[kCallLists] = {};
     std::vector<uint32_t> remap_;  // kept for compaction
-    void enlist(uint32_t index);
-    static void insertSorted(std::vector<uint32_t>& ids, uint32_t index);
+    void join(CallList list, Component* c);
+    void leave(CallList list, Component* c);
+    size_t findCall(CallList list, uint32_t index) const;
     void runCalls(CallList list, uint8_t baseBit, void (Component::*call)());
     void dropCall(CallList list, size_t k) {
-        calls_[list][k] |= kGone;
+        calls_[list][k].index |= kGone;
         ++goneInCalls_[list];
     }
     void compactDispatch();
