@@ -565,6 +565,11 @@ bool EnemyAI::CheckPath() const {
 }
 
 void EnemyAI::FixedUpdate() {
+    think();
+    recover();
+}
+
+void EnemyAI::think() {
     if (isDead || !decides()) return;
     MatchState* gm = MatchState::inst();
     if (gm && gm->freezeTime) return;
@@ -812,9 +817,10 @@ void EnemyAI::Dead() {
     if (isBoss)
         if (MatchState* gm = MatchState::inst(); gm && gm->bossNicknameOutline)
             if (auto* a = gm->bossNicknameOutline->GetComponent<Animator>()) a->PlayFromStart("Disappear", 0);
-    for (CoroutineHandle* h : {&waitBeforeAttack, &waitAfterAttack, &bulletAtackInst, &slowingOnHit, &slowingOnBuff,
-                               &spawnWait_, &commit_, &reload_, &dead_})
+    for (CoroutineHandle* h : {&waitBeforeAttack, &waitAfterAttack, &bulletAtackInst, &slowingOnBuff, &spawnWait_,
+                               &commit_, &reload_, &dead_})
         StopCoroutine(*h);
+    recovery_.on = false;
     isAtack = false;
     isMovingInCurVector = false;
     SetActiveWeapons(0);

@@ -73,7 +73,7 @@ public:
     Ref<GameObject> targetTransform;
     Ref<Entity> targetEntity;
     float multipleSpeedToShoot = 0.5f;
-    CoroutineHandle waitBeforeAttack, waitAfterAttack, bulletAtackInst, slowingOnHit, slowingOnBuff;
+    CoroutineHandle waitBeforeAttack, waitAfterAttack, bulletAtackInst, slowingOnBuff;
     float bluntOnSpawn = 0;
     int64_t lastFlipFrame = -1;
     bool forceStop = false;
@@ -141,7 +141,8 @@ public:
     void SearchWeapon();
     // "Hit"
     void Hit(int16_t damage, std::string NicknameOfOwnerHit, uint8_t IDofAtack, bool isCritical);
-    Routine SlowingOnHit(float minus);
+    // "SlowingOnHit": a hit takes `minus` off multipleSpeed, which climbs back over the following fixed steps.
+    void SlowingOnHit(float minus);
     Routine SlowingOnBuff(float minus);
 
     // The master client decides for the room's enemies; outside a room this device does.
@@ -163,6 +164,7 @@ protected:
     void Start() override;
     void Update() override;
     void FixedUpdate() override;
+    void OnDisable() override;
     bool wrapsItself() const override { return decides(); }
 
 private:
@@ -174,6 +176,8 @@ private:
     void takeLabel();
     void releaseLabel();
     void chooseGun();
+    void think();
+    void recover();
     void Move(float dt);
     void NetworkView(float dt);
     void SearchEntity();
@@ -197,6 +201,10 @@ private:
     Routine CommitCur(float seconds);
     Routine DeadCur();
     Routine HitCoroutine(int16_t damage, std::string attacker, uint8_t IDofAtack, bool isCritical);
+    // A hit in two halves: what it does at once (sound, chill, health), and what waits for the end of a time
+    // freeze (death, turning on the attacker, the slow-down and the number).
+    int16_t takeHit(int16_t damage, uint8_t IDofAtack, PlayerData* byPlayer);
+    void answerHit(int16_t damage, Entity* byEnemy, PlayerData* byPlayer, const std::string& attacker, bool isCritical);
     void die(Entity* attackerEnemy, PlayerData* attackerPlayer, const std::string& attacker, bool isCritical,
              int16_t damage);
     void showDamage(int16_t damage, float greenLoss);
@@ -216,6 +224,16 @@ private:
     Ref<Animator> shieldAnimator_;
     int isFriendParameter_ = -1;
     bool placedPending_ = false;  // placed in a staged scene and not yet come in
+    // The climb back after a hit, stepped at the end of each fixed step's FixedUpdate rather than by a routine
+    // (most enemies under fire carry one all the time): one `step` a fixed step from the step after the hit for
+    // `steps` steps, then back to 1 on the next.
+    struct Recovery {
+        bool on = false;
+        int64_t from = 0;  // the fixed step of the hit
+        int steps = 0, done = 0;
+        float step = 0;
+    };
+    Recovery recovery_;
     mutable std::vector<RaycastHit2D> hits_;
 };
 

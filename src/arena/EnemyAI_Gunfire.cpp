@@ -198,6 +198,15 @@ void EnemyAI::SwitchGun(uint8_t itemID) {
 
 void EnemyAI::Hit(int16_t damage, std::string NicknameOfOwnerHit, uint8_t IDofAtack, bool isCritical) {
     gameObject().SetActive(true);
+    // Most hits come outside a time freeze: taken and answered at once, with no routine to wait in.
+    MatchState* gm = MatchState::inst();
+    if (!(gm && gm->freezeTime) && gameObject().activeInHierarchy() && alive()) {
+        Entity* byEnemy = Hits::enemyNamed(NicknameOfOwnerHit);
+        PlayerData* byPlayer = byEnemy ? nullptr : Hits::playerNamed(NicknameOfOwnerHit);
+        damage = takeHit(damage, IDofAtack, byPlayer);
+        answerHit(damage, byEnemy, byPlayer, NicknameOfOwnerHit, isCritical);
+        return;
+    }
     StartCoroutine(HitCoroutine(damage, std::move(NicknameOfOwnerHit), IDofAtack, isCritical));
 }
 
@@ -206,7 +215,12 @@ Routine EnemyAI::HitCoroutine(int16_t damage, std::string attacker, uint8_t IDof
     PlayerData* byPlayer = byEnemy ? nullptr : Hits::playerNamed(attacker);
     Ref<Entity> enemyRef(byEnemy);
     Ref<PlayerData> playerRef(byPlayer);
+    damage = takeHit(damage, IDofAtack, byPlayer);
+    while (MatchState::inst() && MatchState::inst()->freezeTime) co_await WaitForSeconds{0.1f};
+    answerHit(damage, enemyRef.get(), playerRef.get(), attacker, isCritical);
+}
 
+int16_t EnemyAI::takeHit(int16_t damage, uint8_t IDofAtack, PlayerData* byPlayer) {
     if (AudioSource* as = CharacterAS.get()) {
         as->pitch = app().random().Range(0.95f, 1.05f);
         size_t clip = IDofAtack == 0 ? 1 : 0;
@@ -220,16 +234,16 @@ Routine EnemyAI::HitCoroutine(int16_t damage, std::string attacker, uint8_t IDof
     HP = Hits::toShort(static_cast<double>(HP) - damage);
     if (dynamic_cast<BossAI*>(this) && byPlayer && byPlayer->characterControl)
         byPlayer->characterControl->damageDealtToBoss += damage;
+    return damage;
+}
 
-    while (MatchState::inst() && MatchState::inst()->freezeTime) co_await WaitForSeconds{0.1f};
-    byEnemy = enemyRef.get();
-    byPlayer = playerRef.get();
-
+void EnemyAI::answerHit(int16_t damage, Entity* byEnemy, PlayerData* byPlayer, const std::string& attacker,
+                        bool isCritical) {
     if (HP < 1) {
         if (!isDead) die(byEnemy, byPlayer, attacker, isCritical, damage);
-        co_return;
+        return;
     }
-    if (isDead) co_return;
+    if (isDead) return;
     if (decides() && !isTarget) {
         Entity* by = byEnemy ? byEnemy : (byPlayer ? static_cast<Entity*>(byPlayer->characterControl) : nullptr);
         if (by && !(byEnemy && singleplay())) {
@@ -238,8 +252,7 @@ Routine EnemyAI::HitCoroutine(int16_t damage, std::string attacker, uint8_t IDof
             isTarget = !by->isDead;
         }
     }
-    StopCoroutine(slowingOnHit);
-    slowingOnHit = StartCoroutine(SlowingOnHit((isCritical ? 0.6f : 0.2f) + static_cast<float>(damage / 100)));
+    SlowingOnHit((isCritical ? 0.6f : 0.2f) + static_cast<float>(damage / 100));
     showDamage(damage, isCritical ? 0.76f : 0);
     if (Animator* a = animator.get()) a->PlayFromStart("Hit", 1);
 }
@@ -315,18 +328,36 @@ void EnemyAI::showMoney(int burst) {
 
 // ---- slow-downs ----
 
-Routine EnemyAI::SlowingOnHit(float minus) {
+void EnemyAI::SlowingOnHit(float minus) {
+    // A new hit starts the climb over from where the last one left it.
     float bound = -2;
     if (isBoss) bound = singleplay() ? -0.9f : 0.4f;
     multipleSpeed = std::max(bound, multipleSpeed - minus);
-    const int n = multipleSpeed < 0.4f ? 70 : 40;
-    const float step = (1 - multipleSpeed) / static_cast<float>(n);
-    co_await WaitForFixedUpdate{};
-    for (int i = 0; i < n; ++i) {
-        multipleSpeed += step;
-        co_await WaitForFixedUpdate{};
+    recovery_.on = true;
+    recovery_.from = app().time().fixedStepCount;
+    recovery_.steps = multipleSpeed < 0.4f ? 70 : 40;
+    recovery_.done = 0;
+    recovery_.step = (1 - multipleSpeed) / static_cast<float>(recovery_.steps);
+}
+
+void EnemyAI::recover() {
+    // At the end of this enemy's FixedUpdate: nothing reads multipleSpeed between there and the fixed step's
+    // routines, where the climb used to be stepped, and nothing hits an enemy in between.
+    if (!recovery_.on) return;
+    const int64_t passed = app().time().fixedStepCount - recovery_.from;
+    while (recovery_.done < recovery_.steps && recovery_.done < passed) {
+        multipleSpeed += recovery_.step;
+        ++recovery_.done;
     }
-    multipleSpeed = 1;
+    if (passed > recovery_.steps) {
+        multipleSpeed = 1;
+        recovery_.on = false;
+    }
+}
+
+void EnemyAI::OnDisable() {
+    // Turning the object off stops its routines; the climb stops with them, where it is.
+    if (!gameObject().activeInHierarchy()) recovery_.on = false;
 }
 
 Routine EnemyAI::SlowingOnBuff(float minus) {

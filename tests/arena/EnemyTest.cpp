@@ -2,7 +2,9 @@
 // bite and the bash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "EnemyRoom.hpp"
 #include "engine/EngineTestSupport.hpp"
@@ -228,6 +230,94 @@ TEST(Enemy, FreezingAndHeavyHits) {
     const float before = b->transform().position().x;
     r.step(5);
     EXPECT_LT(b->transform().position().x, before) << "facing right, it walks backwards";
+}
+
+// A hit takes its share off multipleSpeed, which climbs back by one equal step each fixed step from the one after
+// the hit and is set to 1 on the step after the last: the same floats, step by step, on every device. A second
+// hit starts the climb over from where the first left it; an enemy turned off mid-climb keeps the speed it had,
+// also once it is on again.
+TEST(Enemy, ASlowedEnemyClimbsBackOneStepEachFixedStep) {
+    struct Case {
+        int16_t damage;
+        bool critical;
+        int secondHitAt;  // frame of a second hit, or 0
+        int offAt;        // frame the enemy is turned off on every device, or 0
+    };
+    const Case cases[] = {{50, false, 0, 0}, {50, true, 0, 0}, {250, true, 0, 0}, {30, false, 20, 0}, {250, true, 45, 0},
+                          {50, false, 0, 15}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "damage " << c.damage << (c.critical ? " critical" : "") << ", second hit at "
+                                        << c.secondHitAt << ", off at " << c.offAt);
+        EnemyRoom r(GameMode::PVE);
+        r.join("Alpha", 1, 0);
+        r.join("Bravo", 2, 0);
+        r.place(0, {-15, -1.5f});
+        r.place(1, {-12, -1.5f});
+        EnemyAI* e = r.make();
+        r.spawn(*e, 6, {8, -1.5f});
+        r.seconds(1.2);
+        // The climb as a routine stepping once a fixed step made it, per device.
+        struct Climb {
+            float speed = 1;
+            int16_t hp = 0;
+            int64_t from = 0;
+            int steps = 0, done = 0;
+            float step = 0;
+            bool on = false;
+        };
+        std::vector<Climb> ref(r.devices.size());
+        for (size_t d = 0; d < ref.size(); ++d) {
+            AppScope s(r.app(d));
+            r.copy(d, *e)->HP = ref[d].hp = 20000;
+            ref[d].speed = r.copy(d, *e)->multipleSpeed;
+        }
+        const float minus = (c.critical ? 0.6f : 0.2f) + static_cast<float>(c.damage / 100);
+        auto check = [&](int frame) {
+            for (size_t d = 0; d < ref.size(); ++d) {
+                AppScope s(r.app(d));
+                EnemyAI* copy = r.copy(d, *e);
+                Climb& k = ref[d];
+                const int64_t now = r.app(d).time().fixedStepCount;
+                if (k.on) {
+                    for (; k.done < k.steps && k.done < now - k.from; ++k.done) k.speed += k.step;
+                    if (now - k.from > k.steps) {
+                        k.speed = 1;
+                        k.on = false;
+                    }
+                }
+                if (copy->HP != k.hp) {  // the hit arrived after this frame's fixed steps, or between frames
+                    k.hp = copy->HP;
+                    k.speed = std::max(-2.0f, k.speed - minus);
+                    k.from = now;
+                    k.steps = k.speed < 0.4f ? 70 : 40;
+                    k.done = 0;
+                    k.step = (1 - k.speed) / static_cast<float>(k.steps);
+                    k.on = true;
+                }
+                ASSERT_EQ(copy->multipleSpeed, k.speed) << "device " << d << ", frame " << frame;
+            }
+        };
+        r.hitEnemy(0, *e, c.damage, "Alpha", 1, c.critical);
+        check(0);
+        for (int f = 1; f <= 200; ++f) {
+            if (f == c.secondHitAt) {
+                r.hitEnemy(0, *e, c.damage, "Alpha", 1, c.critical);
+                check(f);
+            }
+            if (c.offAt && (f == c.offAt || f == c.offAt + 10))
+                for (size_t d = 0; d < ref.size(); ++d) {
+                    AppScope s(r.app(d));
+                    r.copy(d, *e)->gameObject().SetActive(f != c.offAt);
+                    ref[d].on = false;
+                }
+            r.step(1);
+            check(f);
+        }
+        AppScope s(r.app(0));
+        if (!c.offAt) {
+            EXPECT_EQ(e->multipleSpeed, 1) << "back to full speed";
+        }
+    }
 }
 
 // The master makes an enemy without a target turn on whoever hit it.
