@@ -60,8 +60,6 @@ bool NetClient::IsConnectedAndReady() const {
                              state_ == ClientState::Joined);
 }
 
-bool NetClient::IsMasterClient() const { return InRoom() && room_->master_ == localActor_; }
-
 NetPlayer* NetClient::LocalPlayer() const {
     if (room_)
         if (NetPlayer* p = room_->GetPlayer(localActor_)) return p;

@@ -60,7 +60,7 @@ public:
     bool IsConnectedAndReady() const;
     bool InLobby() const { return inLobby_; }
     bool InRoom() const { return state_ == ClientState::Joined && room_ != nullptr; }
-    bool IsMasterClient() const;
+    bool IsMasterClient() const { return InRoom() && room_->master_ == localActor_; }
     bool OfflineMode() const { return offline_; }
     void setOfflineMode(bool offline);
     // The server clock, seconds.

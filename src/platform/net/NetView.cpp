@@ -67,28 +67,28 @@ bool NetView::addHandler(std::string_view name, Component* component, std::vecto
             return false;
         }
     }
-    if (dispatching_ == 0) std::erase_if(handlers_, [](const Handler& h) { return !h.life->alive; });
+    if (dispatching_ == 0) std::erase_if(handlers_, [](const auto& h) { return !h->life->alive; });
     for (auto& h : handlers_)
-        if (h.component == component && h.name == name && h.life->alive) {
+        if (h->component == component && h->name == name && h->life->alive) {
             Log::Warning("Remote call handler \"{}\" registered twice on '{}'; the first stays", name,
                          gameObject().name);
             return false;
         }
-    handlers_.push_back({std::string(name), component, component->life(), std::move(types), withInfo,
-                         std::move(invoke)});
+    handlers_.push_back(std::make_unique<Handler>(Handler{std::string(name), component, component->life(),
+                                                          std::move(types), withInfo, std::move(invoke)}));
     return true;
 }
 
 bool NetView::hasHandler(std::string_view name) const {
     return std::any_of(handlers_.begin(), handlers_.end(),
-                       [&](const Handler& h) { return h.name == name && h.life->alive; });
+                       [&](const auto& h) { return h->name == name && h->life->alive; });
 }
 
 void NetView::dispatchCall(std::string_view name, std::span<const WireValue> args, const NetMessageInfo& info) {
     bool found = false;
     ++dispatching_;
     for (size_t i = 0; i < handlers_.size(); ++i) {
-        Handler& h = handlers_[i];
+        Handler& h = *handlers_[i];
         if (h.name.size() != name.size() || h.name != name || !h.life->alive) continue;
         found = true;
         bool match = h.types.size() == args.size();

@@ -1,6 +1,5 @@
 #pragma once
 #include <array>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -122,7 +121,7 @@ private:
     bool instantiated_ = false;
     bool registered_ = false;
     std::string prefab_;
-    std::deque<Handler> handlers_;  // stable while a handler registers another
+    std::vector<std::unique_ptr<Handler>> handlers_;  // each stays put while a handler registers another
     int dispatching_ = 0;
 };
 
