@@ -28,6 +28,18 @@ RoomServerSettings withSendGroups(RoomServerSettings s) {
     s.relay.sendGroups = static_cast<uint32_t>(std::clamp(std::lround(1.0 / s.tickRate / 0.002), 1L, 64L));
     return s;
 }
+
+// ENet walks a host's peer slots up to its peerCount two or three times in every service call and flush; a
+// server's thousands of slots, most of them free, cost more than the datagrams a pass reads. Its walks are kept
+// to the highest slot in use and this many above it: ENet gives a new connection the lowest free slot, and a
+// service call reads at most 256 datagrams, so a connection finds a free slot whenever the host has one.
+constexpr size_t kFreeSlotsWalked = 256;
+
+void fitPeerSlots(ENetHost* h, size_t allocated) {
+    size_t n = h->peerCount;
+    while (n > 0 && h->peers[n - 1].state == ENET_PEER_STATE_DISCONNECTED) --n;
+    h->peerCount = std::min(allocated, n + kFreeSlotsWalked);
+}
 }  // namespace
 
 RoomServer::RoomServer(RoomServerSettings settings)
@@ -37,7 +49,10 @@ RoomServer::RoomServer(RoomServerSettings settings)
       relay_(clock_, *this, settings_.core, settings_.relay) {}
 
 RoomServer::~RoomServer() {
-    for (ENetHost* h : hosts_) enet_host_destroy(h);
+    for (size_t i = 0; i < hosts_.size(); ++i) {
+        hosts_[i]->peerCount = peerSlots_[i];
+        enet_host_destroy(hosts_[i]);
+    }
     if (initialised_) enet_deinitialize();
 }
 
@@ -83,6 +98,8 @@ bool RoomServer::start(std::string& error) {
             return false;
         }
         hosts_.push_back(h);
+        peerSlots_.push_back(h->peerCount);
+        fitPeerSlots(h, h->peerCount);
         // Twice the message limit reaches the relay, which refuses and counts it; ENet drops anything larger unread.
         h->maximumPacketSize = 2 * maxDatagramBytes();
         h->maximumWaitingData = 4 * maxDatagramBytes();
@@ -145,11 +162,12 @@ void RoomServer::closeConnection(PeerId peer) {
 
 bool RoomServer::handleEvents(double until) {
     bool drained = true;
-    for (ENetHost* h : hosts_) drained = handleEvents(h, until) && drained;
+    for (size_t i = 0; i < hosts_.size(); ++i) drained = handleEvents(i, until) && drained;
     return drained;
 }
 
-bool RoomServer::handleEvents(ENetHost* host, double until) {
+bool RoomServer::handleEvents(size_t index, double until) {
+    ENetHost* host = hosts_[index];
     ENetEvent ev;
     // Each service call walks every peer slot twice and reads up to 256 datagrams, stopping early at a
     // connection that came or went. Fewer datagrams read, and no such stop, means the socket was drained: what
@@ -157,6 +175,7 @@ bool RoomServer::handleEvents(ENetHost* host, double until) {
     // that falls due stops the reading, so that bursts of arrivals do not hold off the sends.
     constexpr uint32_t kReadsPerService = 256;
     for (;;) {
+        fitPeerSlots(host, peerSlots_[index]);
         uint32_t before = host->totalReceivedPackets;
         if (enet_host_service(host, &ev, 0) <= 0) return true;
         bool cameOrWent = false;

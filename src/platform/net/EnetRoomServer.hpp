@@ -75,7 +75,7 @@ private:
     double now() const;
     // Handles what has arrived, until the sockets are drained (true) or `until` has come (false).
     bool handleEvents(double until);
-    bool handleEvents(_ENetHost* host, double until);
+    bool handleEvents(size_t host, double until);
     _ENetHost* sharedPortHost(const _ENetAddress& at, size_t peers);
     void handleEvent(_ENetEvent& ev);
     void sendDueGroups();
@@ -86,6 +86,7 @@ private:
     FunctionClock clock_;
     RoomRelay relay_;
     std::vector<_ENetHost*> hosts_;
+    std::vector<size_t> peerSlots_;  // each host's slots as made; it walks fewer (see fitPeerSlots)
     bool initialised_ = false;
     uint16_t port_ = 0;
     std::unordered_map<PeerId, _ENetPeer*> peers_;
