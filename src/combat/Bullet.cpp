@@ -71,12 +71,7 @@ struct Bullet::Flight {
     const TimeState* clock = nullptr;
     int64_t flownFrame = -1;
     size_t delayedRemovals = 0;  // pooled bullets with a removal time, until they go
-    // The places the pass's bullets go to, set once all have swept; the one flying now and its place.
-    struct Move {
-        Transform* transform;
-        Vector3 to;
-    };
-    std::vector<Move> moves;
+    // The bullet flying now and its new place, which its transform gets once its hits are checked.
     const Bullet* flying = nullptr;
     Vector3 flyingTo{};
     std::vector<RaycastHit2D> hits;
@@ -190,7 +185,6 @@ void Bullet::LateUpdate() {
     PhysicsScene2D& physics = Physics2D::scene();
     // Bullets that start during this pass (none should) wait for the next frame.
     const size_t n = f.live.size();
-    f.moves.clear();
     for (size_t i = 0; i < n && i < f.live.size(); ++i) {
         Bullet* b = f.live[i];
         // A listed bullet's liveness block says alive (it leaves the list in OnDestroy, before the engine marks it
@@ -199,7 +193,6 @@ void Bullet::LateUpdate() {
         if (b->enabled() && o.activeInHierarchy() && !b->destroyQueued_ && o.alive()) b->fly(dt, seam, physics);
     }
     f.flying = nullptr;
-    for (const Flight::Move& m : f.moves) m.transform->setPosition(m.to);
     removeDue(f);
 }
 
@@ -233,7 +226,6 @@ void Bullet::fly(float dt, const CyclicSpace::Seam& seam, PhysicsScene2D& physic
         }
     }
     Flight& f = *flight_;
-    f.moves.push_back({&t, p});
     f.flying = this;
     f.flyingTo = p;
 
@@ -243,6 +235,7 @@ void Bullet::fly(float dt, const CyclicSpace::Seam& seam, PhysicsScene2D& physic
     physics.raycastAll({lastPosition.x, lastPosition.y}, heading_, length, layerMask, f.hits);
     lastPosition = p;
     if (!f.hits.empty()) CheckHits(length);
+    t.setPosition(p);
 }
 
 bool Bullet::canPierce() const { return bulletSpeed >= kPierceSpeed || bulletType == kRed || isGaussBullet; }

@@ -80,9 +80,9 @@ protected:
     void Awake() override;
     // The first frame: sprite, kind, layers, and the point-blank test.
     void Start() override;
-    // The flight, after every frame step. The first bullet to get there flies them all: bullets carry no
-    // colliders, so none of them moves what the others sweep through, and one pass lets the physics queries
-    // skip the collider sync that every moved object would otherwise cause.
+    // The flight, after every frame step. The first bullet to get there flies them all, each to its new place
+    // at once: bullets carry no colliders, so none of them moves what the others sweep through, and nothing of a
+    // flight reads another bullet's place.
     void LateUpdate() override;
     void OnDestroy() override;
 
@@ -97,7 +97,7 @@ private:
         ArenaProp* target = nullptr;   // a practice target it struck
         Vector2 point{};
     };
-    // One frame of this bullet's flight; its new position waits in the device's Flight until every bullet has swept.
+    // One frame of this bullet's flight; while its hits are checked its new position is the device Flight's `flyingTo`.
     void fly(float dt, const CyclicSpace::Seam& seam, PhysicsScene2D& physics);
     // Runs the hits of the last cast (in the device's Flight) over a ray of `length`, each through three steps: what it met,
     // what that does to the shot (and whether the shot flies on), and what it tells.
