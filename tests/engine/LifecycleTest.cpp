@@ -192,6 +192,7 @@ public:
     std::string* log = nullptr;
     std::string name;
     std::function<void()> act;
+    void rest(bool resting) { wantUpdate(!resting); }
 
 protected:
     void Start() override { *log += " S" + name; }
@@ -202,7 +203,7 @@ protected:
     void LateUpdate() override { *log += " L" + name; }
 };
 
-enum class Act { Disable, Enable, Deactivate, Activate, DestroyComponent, DestroyObject, DisableThenEnable, Make };
+enum class Act { Disable, Enable, Deactivate, Activate, DestroyComponent, DestroyObject, DisableThenEnable, Make, Rest, Wake };
 }  // namespace
 
 TEST(Lifecycle, ChangesDuringAPassCountFromWhereThePassIs) {
@@ -244,6 +245,10 @@ TEST(Lifecycle, ChangesDuringAPassCountFromWhereThePassIs) {
          " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4"},
         {"disable and enable itself", Act::DisableThenEnable, 2, false, " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4",
          " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4"},
+        // Resting leaves out Update alone.
+        {"rest a later one", Act::Rest, 3, false, " U0 U1 U2 U4 L0 L1 L2 L3 L4", " U0 U1 U2 U4 L0 L1 L2 L3 L4"},
+        {"wake a later one", Act::Wake, 3, false, " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4", " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4"},
+        {"wake an earlier one", Act::Wake, 1, false, " U0 U2 U3 U4 L0 L1 L2 L3 L4", " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4"},
         {"make a new one", Act::Make, 0, false, " U0 U1 U2 U3 U4 L0 L1 L2 L3 L4",
          " S5 U0 U1 U2 U3 U4 U5 L0 L1 L2 L3 L4 L5"},
     };
@@ -271,6 +276,7 @@ TEST(Lifecycle, ChangesDuringAPassCountFromWhereThePassIs) {
         Actor* t = actors[c.target];
         if (c.act == Act::Enable && !c.startsDisabled) t->setEnabled(false);
         if (c.act == Act::Activate) t->gameObject().SetActive(false);
+        if (c.act == Act::Wake) t->rest(true);
         actors[2]->act = [&, t] {
             switch (c.act) {
             case Act::Disable: t->setEnabled(false); break;
@@ -283,6 +289,8 @@ TEST(Lifecycle, ChangesDuringAPassCountFromWhereThePassIs) {
                 t->setEnabled(false);
                 t->setEnabled(true);
                 break;
+            case Act::Rest: t->rest(true); break;
+            case Act::Wake: t->rest(false); break;
             case Act::Make: {
                 Actor* made = GameObject::Create("A5")->AddComponent<Actor>();
                 made->log = &log;

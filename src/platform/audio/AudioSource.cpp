@@ -24,19 +24,25 @@ void AudioSource::Play() {
     time = 0;
     length_ = clipLength();
     ++plays_;
+    wantUpdate(true);
 }
 
 void AudioSource::Stop() {
     playing_ = false;
     paused_ = false;
     time = 0;
+    wantUpdate(false);
 }
 
 void AudioSource::Pause() {
     if (playing_) paused_ = true;
+    wantUpdate(false);
 }
 
-void AudioSource::UnPause() { paused_ = false; }
+void AudioSource::UnPause() {
+    paused_ = false;
+    wantUpdate(playing_);
+}
 
 void AudioSource::PlayOneShot(std::string_view oneShot) {
     lastOneShot_.assign(oneShot);

@@ -11,6 +11,7 @@ namespace bw {
 // same source through the mixer. Sources run on real time, as sound does.
 class AudioSource : public Component {
 public:
+    AudioSource() { wantUpdate(false); }  // called only while it plays
     std::string clip;
     float pitch = 1.0f;
     float volume = 1.0f;

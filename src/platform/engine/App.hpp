@@ -89,10 +89,6 @@ public:
         return *raw;
     }
 
-    // Bumped whenever an object moves, turns on or off, changes parent or a component is enabled or disabled,
-    // so caches of the scene (the physics world) can skip work when nothing changed.
-    uint64_t changeEpoch() const { return changeEpoch_; }
-    void noteChange() { ++changeEpoch_; }
     // Objects with placement watchers at or below them that moved, changed parent, activity or layer since the
     // list was last taken, each once (GameObject::notePlacementChange). The reader clears each one's mark.
     std::vector<GameObject*>& placementChanges() { return placementChanges_; }
@@ -144,7 +140,6 @@ private:
     int runningHooks_ = 0;
     int nextHookId_ = 1;
     bool quitting_ = false;
-    uint64_t changeEpoch_ = 0;
 };
 
 // Makes an App current for the duration of a scope: its frame step, delivering messages to it, a test body.

@@ -11,21 +11,22 @@ uint32_t componentTypes::next() {
     return count.fetch_add(1, std::memory_order_relaxed);
 }
 
-Transform& Component::transform() const { return owner_->transform(); }
-App& Component::app() const { return owner_->app(); }
-
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
     if (owner_) {
         owner_->app().scenes().relist(this);
-        owner_->app().noteChange();
         owner_->notePlacementChange();
         owner_->app().scenes().onComponentEnabledChanged(this);
     }
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy(); }
+void Component::wantUpdate(bool wanted) {
+    const uint8_t resting = wanted ? resting_ & ~kBaseUpdate : resting_ | kBaseUpdate;
+    if (resting == resting_) return;
+    resting_ = static_cast<uint8_t>(resting);
+    if (owner_) owner_->app().scenes().relist(this);
+}
 
 CoroutineHandle Component::StartCoroutine(Routine routine) {
     if (!owner_ || !owner_->activeInHierarchy() || !alive()) {

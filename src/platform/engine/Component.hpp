@@ -23,13 +23,13 @@ public:
     ~Component() override = default;
 
     GameObject& gameObject() const { return *owner_; }
-    Transform& transform() const;
-    App& app() const;
+    Transform& transform() const { return *transform_; }
+    App& app() const { return *app_; }
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
     // Enabled, and its object active in the hierarchy.
-    bool isActiveAndEnabled() const;
+    bool isActiveAndEnabled() const { return enabled_ && ownerActive_; }
 
     // Routines run synchronously until their first wait. Returns a handle for StopCoroutine;
     // nothing starts (and a warning is logged) when the object is inactive.
@@ -54,6 +54,11 @@ protected:
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
 
+    // A component with nothing to do in Update until something it is told changes that (a sound that is not
+    // playing) leaves the frame's Update calls meanwhile, and asks back in when it has. The Update calls then go
+    // on exactly as if it had been called and returned at once.
+    void wantUpdate(bool wanted);
+
 private:
     friend class SceneManager;
     friend class GameObject;
@@ -61,6 +66,10 @@ private:
     template <class T>
     friend T* componentAs(Component* c);
     GameObject* owner_ = nullptr;
+    // Its object's App and transform, and whether the object is active in the hierarchy, kept here: asked for on
+    // every call, they need not read the object.
+    App* app_ = nullptr;
+    Transform* transform_ = nullptr;
     uint32_t typeId_ = UINT32_MAX;  // of its own (most derived) type, set by AddComponent
     bool enabled_ = true;
     bool awoken_ = false;
@@ -68,6 +77,8 @@ private:
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
     static constexpr uint8_t kBaseFixedUpdate = 1, kBaseUpdate = 2, kBaseLateUpdate = 4;
     uint8_t baseCalls_ = 0;
+    uint8_t resting_ = 0;  // calls it has asked to be left out of, as baseCalls_
+    bool ownerActive_ = false;
     uint8_t listed_ = 0;  // the scene's lists of calls it is in, a bit per list
     uint32_t dispatchIndex_ = UINT32_MAX;
     uint32_t routines_ = 0;  // started and not yet released: most components never start one

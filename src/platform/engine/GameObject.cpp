@@ -1,5 +1,7 @@
 #include "platform/engine/GameObject.hpp"
 
+#include <algorithm>
+
 #include "platform/engine/App.hpp"
 #include "platform/engine/SceneManager.hpp"
 
@@ -22,7 +24,6 @@ void GameObject::setLayer(int layer) {
     layer = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
     if (layer == layer_) return;
     layer_ = layer;
-    app_.noteChange();
     notePlacementChange();
 }
 
@@ -38,8 +39,10 @@ void GameObject::refreshActive(bool parentActive) {
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
     auto& scenes = app_.scenes();
-    for (auto& c : components_) scenes.relist(c.get());
-    app_.noteChange();
+    for (auto& c : components_) {
+        c->ownerActive_ = now;
+        scenes.relist(c.get());
+    }
     notePlacementChange();
     if (now) scenes.onActivated(this);
     else scenes.onDeactivated(this);
@@ -51,12 +54,11 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
     for (GameObject* p = newParent; p; p = p->parent_)
         if (p == this) return;  // would make a cycle
-    Vector3 worldPos = transform_.position();
-    float worldRot = transform_.rotationZ();
+    const Vector3 worldPos = worldPositionStays ? transform_.position() : Vector3{};
+    const float worldRot = worldPositionStays ? transform_.rotationZ() : 0.0f;
     auto& scenes = app_.scenes();
     std::unique_ptr<GameObject> self = scenes.detach(this);
     if (!self) return;
-    app_.noteChange();
     notePlacementChange();
     if (placementWatchers_) {
         const auto mine = static_cast<int32_t>(placementWatchers_);
@@ -65,7 +67,7 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     }
     parent_ = newParent;
     if (newParent) {
-        newParent->children_.push_back(std::move(self));
+        appendTo(newParent->children_, std::move(self));
         persistent_ = false;
     } else {
         scenes.attachRoot(std::move(self));
@@ -79,11 +81,21 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     if (placed_) refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
+size_t GameObject::indexIn(const ChildList& list) const {
+    const size_t n = list.size();
+    if (n == 0) return 0;
+    const size_t from = std::min<size_t>(siblingHint_, n - 1);
+    for (size_t i = from + 1; i-- > 0;)
+        if (list[i].get() == this) return i;
+    for (size_t i = from + 1; i < n; ++i)
+        if (list[i].get() == this) return i;
+    return n;
+}
+
 int GameObject::GetSiblingIndex() const {
     const auto& list = parent_ ? parent_->children_ : app_.scenes().roots();
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].get() == this) return static_cast<int>(i);
-    return 0;
+    const size_t i = indexIn(list);
+    return i < list.size() ? static_cast<int>(i) : 0;
 }
 
 void GameObject::SetSiblingIndex(int index) {
@@ -95,6 +107,7 @@ void GameObject::SetSiblingIndex(int index) {
     if (cur == index) return;
     auto self = std::move(list[cur]);
     list.erase(list.begin() + cur);
+    self->siblingHint_ = static_cast<uint32_t>(index);
     list.insert(list.begin() + index, std::move(self));
 }
 
@@ -124,6 +137,9 @@ std::string GameObject::path() const {
 void GameObject::attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner_ = this;
+    raw->app_ = &app_;
+    raw->transform_ = &transform_;
+    raw->ownerActive_ = activeInHierarchy_;
     components_.push_back(std::move(c));
     app_.scenes().onComponentAttached(raw);
 }

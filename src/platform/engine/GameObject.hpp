@@ -113,6 +113,13 @@ private:
     void attach(std::unique_ptr<Component> c);
     void refreshActive(bool parentActive);
     void reportPlacement();
+    // Appends `obj` to `list` (children or scene roots), noting where it went.
+    static void appendTo(ChildList& list, std::unique_ptr<GameObject> obj) {
+        obj->siblingHint_ = static_cast<uint32_t>(list.size());
+        list.push_back(std::move(obj));
+    }
+    // Its place in `list`, or list.size(): where it was put or, as earlier siblings go, before that.
+    size_t indexIn(const ChildList& list) const;
     static void shiftWatchers(GameObject* from, int32_t delta) {
         for (GameObject* o = from; o; o = o->parent_) o->placementWatchers_ = static_cast<uint32_t>(o->placementWatchers_ + delta);
     }
@@ -129,6 +136,7 @@ private:
     bool placed_ = false;             // part of the live scene graph
     bool placementReported_ = false;  // listed in the App's placement changes
     uint32_t placementWatchers_ = 0;  // on this object and below
+    uint32_t siblingHint_ = 0;        // its place among its siblings when it was put there
 };
 
 // Queue a destroy for the end of the frame (or after `delay` seconds of game time).

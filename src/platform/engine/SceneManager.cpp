@@ -194,8 +194,7 @@ GameObject* SceneManager::build(const ObjectSpec& spec, GameObject* parent, std:
     raw->transform().setLocalRotationZ(spec.rotation);
     raw->transform().setLocalScale(spec.hasScale || spec.prefab.empty() ? spec.scale : shape->scale);
     raw->parent_ = parent;
-    if (parent) parent->children_.push_back(std::move(obj));
-    else roots_.push_back(std::move(obj));
+    GameObject::appendTo(parent ? parent->children_ : roots_, std::move(obj));
     if (!spec.prefab.empty()) prefabRoot = raw;
 
     std::vector<bool> overUsed(shape == &spec ? 0 : spec.components.size(), false);
@@ -264,7 +263,7 @@ GameObject* SceneManager::Instantiate(const Prefab& prefab, Vector3 position, fl
     if (parent) {
         auto self = detach(g);
         g->parent_ = parent;
-        parent->children_.push_back(std::move(self));
+        GameObject::appendTo(parent->children_, std::move(self));
         g->transform().setPosition(position);
         g->transform().setRotationZ(rotationZ);
     }
@@ -283,8 +282,7 @@ GameObject* SceneManager::createObject(std::string name, GameObject* parent) {
     GameObject* raw = obj.get();
     raw->placed_ = true;
     raw->parent_ = parent;
-    if (parent) parent->children_.push_back(std::move(obj));
-    else roots_.push_back(std::move(obj));
+    GameObject::appendTo(parent ? parent->children_ : roots_, std::move(obj));
     raw->refreshActive(parent ? parent->activeInHierarchy_ : true);
     return raw;
 }
@@ -385,14 +383,15 @@ void SceneManager::leave(CallList list, Component* c) {
 
 void SceneManager::relist(Component* c) {
     uint8_t want = 0;
-    if (c->awoken_ && c->enabled_ && c->owner_->activeInHierarchy_ && c->alive()) {
+    if (c->awoken_ && c->enabled_ && c->ownerActive_ && c->alive()) {
         if (!c->started_) want = 1u << kStartCalls;
         else {
-            // A base call noted as run is not listed again.
+            // A base call noted as run, or one it rests from, is not listed.
             static_assert(Component::kBaseFixedUpdate << 1 == 1u << kFixedCalls &&
                           Component::kBaseUpdate << 1 == 1u << kUpdateCalls &&
                           Component::kBaseLateUpdate << 1 == 1u << kLateCalls);
-            want = static_cast<uint8_t>(~c->baseCalls_ << 1) & (1u << kFixedCalls | 1u << kUpdateCalls | 1u << kLateCalls);
+            want = static_cast<uint8_t>(~(c->baseCalls_ | c->resting_) << 1) &
+                   (1u << kFixedCalls | 1u << kUpdateCalls | 1u << kLateCalls);
         }
     }
     const uint8_t changed = want ^ c->listed_;
@@ -446,17 +445,15 @@ void SceneManager::onComponentEnabledChanged(Component* c) {
     }
 }
 
-void SceneManager::attachRoot(std::unique_ptr<GameObject> obj) { roots_.push_back(std::move(obj)); }
+void SceneManager::attachRoot(std::unique_ptr<GameObject> obj) { GameObject::appendTo(roots_, std::move(obj)); }
 
 std::unique_ptr<GameObject> SceneManager::detach(GameObject* obj) {
     auto& list = obj->parent_ ? obj->parent_->children_ : roots_;
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].get() == obj) {
-            auto self = std::move(list[i]);
-            list.erase(list.begin() + static_cast<long>(i));
-            return self;
-        }
-    return nullptr;
+    const size_t i = obj->indexIn(list);
+    if (i == list.size()) return nullptr;
+    auto self = std::move(list[i]);
+    list.erase(list.begin() + static_cast<long>(i));
+    return self;
 }
 
 void SceneManager::runStarts() {
@@ -523,7 +520,6 @@ void SceneManager::teardownComponent(Component* c) {
 
 void SceneManager::teardown(GameObject* obj) {
     if (!obj->life()->alive) return;
-    app_.noteChange();
     obj->markDead();
     for (auto& c : obj->components_) teardownComponent(c.get());
     for (size_t i = 0; i < obj->children_.size(); ++i) teardown(obj->children_[i].get());
@@ -586,11 +582,9 @@ void SceneManager::runDelayed(double now) {
 void SceneManager::compactDispatch() {
     // Holes cost the lists nothing but a skip: squeeze them out only once they are a good part of the whole.
     if (deadInDispatch_ > 64 && deadInDispatch_ * 4 > dispatch_.size()) {
-        remap_.assign(dispatch_.size(), kGone);
         uint32_t kept = 0;
         for (size_t i = 0; i < dispatch_.size(); ++i)
             if (Component* c = dispatch_[i]) {
-                remap_[i] = kept;
                 c->dispatchIndex_ = kept;
                 dispatch_[kept++] = c;
             }
@@ -599,8 +593,9 @@ void SceneManager::compactDispatch() {
         for (size_t l = 0; l < kCallLists; ++l) {
             auto& ids = calls_[l];
             size_t out = 0;
+            // An entry not left is a live component's, which has its new place.
             for (const Call& call : ids)
-                if (!(call.index & kGone) && remap_[call.index] != kGone) ids[out++] = {remap_[call.index], call.component};
+                if (!(call.index & kGone)) ids[out++] = {call.component->dispatchIndex_, call.component};
             ids.resize(out);
             goneInCalls_[l] = 0;
         }

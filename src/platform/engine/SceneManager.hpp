@@ -135,7 +135,6 @@ private:
     size_t goneInCalls_[kCallLists] = {};
     size_t cursor_[kCallLists] = {};  // where the pass running on a list is
     bool running_[kCallLists] = {};
-    std::vector<uint32_t> remap_;  // kept for compaction
     void join(CallList list, Component* c);
     void leave(CallList list, Component* c);
     size_t findCall(CallList list, uint32_t index) const;

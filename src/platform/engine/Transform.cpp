@@ -18,7 +18,6 @@ Vector3 rotateZ(Vector3 v, float degrees) {
 
 void Transform::touch() {
     ++version_;
-    owner_.app().noteChange();
     owner_.notePlacementChange();
 }
 

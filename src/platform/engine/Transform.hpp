@@ -1,4 +1,7 @@
 #pragma once
+#include <bit>
+#include <cstdint>
+
 #include "platform/engine/Math.hpp"
 
 namespace bw {
@@ -15,18 +18,22 @@ public:
     Transform* parent() const;
 
     Vector3 localPosition() const { return localPosition_; }
+    // Writing the value a transform already has (to the bit) is no change: nothing is told of it.
     void setLocalPosition(Vector3 p) {
+        if (same(p, localPosition_)) return;
         localPosition_ = p;
         touch();
     }
     float localRotationZ() const { return localRotationZ_; }
     void setLocalRotationZ(float degrees) {
+        if (std::bit_cast<uint32_t>(degrees) == std::bit_cast<uint32_t>(localRotationZ_)) return;
         localRotationZ_ = degrees;
         notePlain();
         touch();
     }
     Vector3 localScale() const { return localScale_; }
     void setLocalScale(Vector3 s) {
+        if (same(s, localScale_)) return;
         localScale_ = s;
         notePlain();
         touch();
@@ -52,6 +59,11 @@ public:
 
 private:
     void touch();
+    static bool same(Vector3 a, Vector3 b) {
+        return std::bit_cast<uint32_t>(a.x) == std::bit_cast<uint32_t>(b.x) &&
+               std::bit_cast<uint32_t>(a.y) == std::bit_cast<uint32_t>(b.y) &&
+               std::bit_cast<uint32_t>(a.z) == std::bit_cast<uint32_t>(b.z);
+    }
     void notePlain();
     inline Vector3 toParentSpace(Vector3 p) const;
     inline Vector3 fromParentSpace(Vector3 p) const;
