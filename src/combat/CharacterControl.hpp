@@ -371,6 +371,10 @@ public:
     // "Hit": every peer applies every hit to its own copy.
     void Hit(int16_t damage, std::string NicknameOfOwnerHit, uint8_t IDofAtack, bool isCritical);
     Routine HitCoroutine(int16_t damage, std::string NicknameOfOwnerHit, uint8_t IDofAtack, bool isCritical);
+    // A hit in two halves: what it does at once (sound, chill, health), and what waits for the end of a time
+    // freeze (the slow-down, the number or the death, the body's and the camera's clips, regeneration).
+    int16_t takeHit(int16_t damage, uint8_t IDofAtack);
+    void answerHit(int16_t damage, const std::string& NicknameOfOwnerHit, uint8_t IDofAtack, bool isCritical);
     // "DieMotherfucker": sent by the master client when its copy reaches zero health.
     void DieMotherfucker(int16_t damage, std::string NicknameOfOwnerHit, bool isCritical);
     // "AddHP"

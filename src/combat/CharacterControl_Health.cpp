@@ -99,11 +99,28 @@ void CharacterControl::Hit(int16_t damage, std::string NicknameOfOwnerHit, uint8
     if (NicknameOfOwnerHit == NetClient::of(app()).NickName() && damage >= 300 && HP() >= 290)
         GPGManager::GetTheAchiv(GPGManager::achivOneShot);
     raiseEvent(SoldierHit{this, NicknameOfOwnerHit, damage, IDofAtack, isCritical});
+    // Most hits come outside a time freeze: taken and answered at once, with no routine to wait in.
+    MatchState* gm = MatchState::inst();
+    if (!(gm && gm->freezeTime) && gameObject().activeInHierarchy() && alive()) {
+        damage = takeHit(damage, IDofAtack);
+        answerHit(damage, NicknameOfOwnerHit, IDofAtack, isCritical);
+        return;
+    }
     StartCoroutine(HitCoroutine(damage, std::move(NicknameOfOwnerHit), IDofAtack, isCritical));
 }
 
 Routine CharacterControl::HitCoroutine(int16_t damage, std::string NicknameOfOwnerHit, uint8_t IDofAtack,
                                        bool isCritical) {
+    damage = takeHit(damage, IDofAtack);
+    // Whatever a hit shows waits for the end of a time freeze.
+    while (MatchState* gm = MatchState::inst()) {
+        if (!gm->freezeTime) break;
+        co_await WaitForSeconds{0.1f};
+    }
+    answerHit(damage, NicknameOfOwnerHit, IDofAtack, isCritical);
+}
+
+int16_t CharacterControl::takeHit(int16_t damage, uint8_t IDofAtack) {
     AudioSource* body = CharacterAS.get();
     if (body) body->pitch = app().random().Range(0.95f, 1.05f);
     const size_t clip = IDofAtack == kPunch && hits.size() > 1 ? 1 : 0;
@@ -115,13 +132,11 @@ Routine CharacterControl::HitCoroutine(int16_t damage, std::string NicknameOfOwn
     }
 
     setHP(HP() - damage);
+    return damage;
+}
 
-    // Whatever a hit shows waits for the end of a time freeze.
-    while (MatchState* gm = MatchState::inst()) {
-        if (!gm->freezeTime) break;
-        co_await WaitForSeconds{0.1f};
-    }
-
+void CharacterControl::answerHit(int16_t damage, const std::string& NicknameOfOwnerHit, uint8_t IDofAtack,
+                                 bool isCritical) {
     if (HP() > 0 && damage > 100) {
         StopCoroutine(slowingOnHit);
         slowingOnHit = StartCoroutine(SlowingOnHit(isCritical ? 0.8f : 0.4f));

@@ -337,8 +337,9 @@ void CharacterControl::GameplayTutorialTrigger() {
     // The tutorial's second phase, for a player who has played a little: the first enemies close by freeze
     // the match and the skill is shown. Without the arena's tutorial there is none.
     TutorialSteps* t = TutorialSteps::inst();
+    if (!t || t->tutorStep > 0) return;  // before the stored step: that is a look-up by name, every frame
     const int stored = storedTutorialStep();
-    if (!t || t->tutorStep > 0 || stored > 3 || SaveSystem::sv().rang < 30) return;
+    if (stored > 3 || SaveSystem::sv().rang < 30) return;
     if (stored != 1 && stored != 3) return;
     Vector3 p = transform().position();
     auto& near = app().state<TutorialScratch>().colliders;
