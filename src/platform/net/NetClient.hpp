@@ -237,7 +237,7 @@ private:
     };
     std::deque<ClockSample> clockSamples_;
     uint32_t streamSeq_ = 0;
-    std::map<int, uint32_t> lastStreamSeq_;
+    std::vector<std::pair<int, uint32_t>> lastStreamSeq_;  // per sender, the newest update taken
     msg::ClientMessage streamMessage_;
     std::vector<uint8_t> streamBytes_;
     bool holdForLevel_ = false;

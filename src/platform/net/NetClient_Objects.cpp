@@ -271,7 +271,9 @@ void NetClient::serializeViews() {
 void NetClient::onStream(const StreamView& m) {
     if (!room_) return;
     // Only the newest update counts: an older one arriving late is stale.
-    auto& last = lastStreamSeq_[m.sender];
+    auto known = std::find_if(lastStreamSeq_.begin(), lastStreamSeq_.end(),
+                              [&](const auto& e) { return e.first == m.sender; });
+    uint32_t& last = known != lastStreamSeq_.end() ? known->second : lastStreamSeq_.emplace_back(m.sender, 0).second;
     if (last != 0 && static_cast<int32_t>(m.seq - last) <= 0) return;
     last = m.seq;
     std::vector<WireValue>& values = streamValues_;

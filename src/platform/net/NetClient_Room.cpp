@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/engine/App.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/SceneManager.hpp"
@@ -163,7 +165,7 @@ void NetClient::on(msg::JoinedRoom& m) {
         p->userId_ = info.actor == m.actor ? userId_ : info.userId;
         p->inactive_ = info.inactive;
         p->props_ = std::move(info.props);
-        room_->players_[info.actor] = std::move(p);
+        room_->slot(info.actor) = std::move(p);
     }
     localActor_ = m.actor;
     inLobby_ = false;
@@ -189,7 +191,7 @@ void NetClient::on(msg::LeftRoom&) {
 
 void NetClient::on(msg::PlayerJoined& m) {
     if (!room_) return;
-    auto& slot = room_->players_[m.player.actor];
+    auto& slot = room_->slot(m.player.actor);
     if (!slot) slot = std::make_unique<NetPlayer>(*this, m.player.actor, false);
     slot->nickname_ = m.player.nickname;
     slot->userId_ = m.player.userId;
@@ -201,8 +203,9 @@ void NetClient::on(msg::PlayerJoined& m) {
 
 void NetClient::on(msg::PlayerLeft& m) {
     if (!room_) return;
-    auto it = room_->players_.find(m.actor);
-    if (it == room_->players_.end()) return;
+    auto& players = room_->players_;
+    auto it = std::find_if(players.begin(), players.end(), [&](const auto& e) { return e.first == m.actor; });
+    if (it == players.end()) return;
     if (m.inactive) {
         it->second->inactive_ = true;
         NetPlayer& p = *it->second;
@@ -211,7 +214,7 @@ void NetClient::on(msg::PlayerLeft& m) {
     }
     // Out of the room's list before the callback, and alive until it returns.
     std::unique_ptr<NetPlayer> gone = std::move(it->second);
-    room_->players_.erase(it);
+    players.erase(it);
     gone->inactive_ = false;
     emit([&](NetCallbacks& t) { t.OnPlayerLeftRoom(*gone); });
 }

@@ -6,9 +6,11 @@
 
 namespace bw {
 
-NetPlayer* NetRoom::GetPlayer(int actor) const {
-    auto it = players_.find(actor);
-    return it == players_.end() ? nullptr : it->second.get();
+std::unique_ptr<NetPlayer>& NetRoom::slot(int actor) {
+    auto at = std::lower_bound(players_.begin(), players_.end(), actor,
+                               [](const auto& entry, int a) { return entry.first < a; });
+    if (at == players_.end() || at->first != actor) at = players_.emplace(at, actor, nullptr);
+    return at->second;
 }
 
 bool NetRoom::SetCustomProperties(const PropertyTable& update) { return client_->setRoomProperties(update); }

@@ -43,18 +43,26 @@ public:
     const std::vector<std::string>& ExpectedUsers() const { return expectedUsers_; }
 
     int MasterClientId() const { return master_; }
-    NetPlayer* GetPlayer(int actor) const;
-    const std::map<int, std::unique_ptr<NetPlayer>>& Players() const { return players_; }
+    NetPlayer* GetPlayer(int actor) const {
+        for (auto& [a, p] : players_)
+            if (a == actor) return p.get();
+        return nullptr;
+    }
+    // By actor number: a handful of players, looked up by actor many times a frame.
+    using PlayerSlots = std::vector<std::pair<int, std::unique_ptr<NetPlayer>>>;
+    const PlayerSlots& Players() const { return players_; }
 
 private:
     friend class NetClient;
     void sendFlags(uint8_t mask);
+    // The player of that actor number, made empty in its place when there is none.
+    std::unique_ptr<NetPlayer>& slot(int actor);
     NetClient* client_;
     std::string name_;
     RoomOptions options_;
     std::vector<std::string> expectedUsers_;
     int master_ = 0;
-    std::map<int, std::unique_ptr<NetPlayer>> players_;
+    PlayerSlots players_;
 };
 
 }  // namespace bw
