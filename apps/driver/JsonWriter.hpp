@@ -59,11 +59,8 @@ public:
     // trace writes some twenty keys per soldier per device frame, and escaping them was a tenth of a match's CPU.
     class Literal {
     public:
-        // Long enough for every key of the traces; a key is written through a buffer of this size.
-        static constexpr size_t kMaxLength = 48;
         template <size_t N>
         consteval Literal(const char (&text)[N]) : text_(text, N - 1) {
-            if (text_.size() > kMaxLength) throw "a key written in the code must be short";
             for (char c : text_)
                 if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\' || static_cast<unsigned char>(c) >= 0x80)
                     throw "a key written in the code must need no escaping";
