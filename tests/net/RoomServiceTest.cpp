@@ -83,13 +83,22 @@ TEST_F(RoomService, StoredCallsAreRemovedPerObjectAndNameAndPerRoom) {
     EXPECT_EQ(j(1).matching(":"), expected);
 
     {
+        // The first stored call goes: what follows moves down and is still found by its name.
+        AppScope s(h.device(0));
+        c(0).RemoveStoredCalls(*x->GetComponent<NetView>(), "Spawn");
+        c(0).RemoveStoredCalls(*y->GetComponent<NetView>(), "Flip_RPC");
+    }
+    h.step(2);
+    expected = {"1001:+Probe", "1002:+Probe", "1001:Flip_RPC"};
+    EXPECT_EQ(stored(), expected);
+    {
         AppScope s(h.device(0));
         c(0).RemoveAllStoredCalls();
     }
     h.step(2);
     expected = {"1001:+Probe", "1002:+Probe"};
     EXPECT_EQ(stored(), expected) << "the objects stay, their calls go";
-    // A call stored after others were dropped (into their kept buffers) replays as itself alone.
+    // A call stored after others were dropped (where their bytes were) replays as itself alone.
     call(0, y, "Flip_RPC", RpcTarget::AllStored, false);
     add("C");
     ASSERT_TRUE(h.joinRoom(2, "room"));

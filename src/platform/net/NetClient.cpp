@@ -15,7 +15,6 @@ namespace {
 struct NetClientSlot {
     std::unique_ptr<NetClient> client;
 };
-constexpr size_t kClockSamples = 8;
 constexpr double kPingInterval = 2.0;
 }  // namespace
 
@@ -329,7 +328,7 @@ void NetClient::on(msg::Welcome& m) {
     double now = localNow();
     double rtt = now - helloSentAt_;
     timeOffset_ = m.serverTime + rtt / 2 - now;
-    clockSamples_.push_back({rtt, timeOffset_});
+    clockSamples_.add({rtt, timeOffset_});
     nextPingAt_ = now + kPingInterval / 2;
     if (afterConnect_ == AfterConnect::Rejoin) {
         afterConnect_ = AfterConnect::None;
@@ -345,12 +344,26 @@ void NetClient::on(msg::Pong& m) {
     double now = localNow();
     double rtt = now - m.clientTime;
     if (rtt < 0) return;
-    clockSamples_.push_back({rtt, m.serverTime + rtt / 2 - now});
-    while (clockSamples_.size() > kClockSamples) clockSamples_.pop_front();
-    // The quickest recent round trip is the one least bent by queueing.
-    auto best = std::min_element(clockSamples_.begin(), clockSamples_.end(),
-                                 [](const ClockSample& a, const ClockSample& b) { return a.rtt < b.rtt; });
-    timeOffset_ = best->offset;
+    clockSamples_.add({rtt, m.serverTime + rtt / 2 - now});
+    timeOffset_ = clockSamples_.quickest().offset;
+}
+
+void NetClient::ClockSamples::add(ClockSample s) {
+    if (count < ring.size()) {
+        ring[(first + count++) % ring.size()] = s;
+        return;
+    }
+    ring[first] = s;
+    first = (first + 1) % ring.size();
+}
+
+const NetClient::ClockSample& NetClient::ClockSamples::quickest() const {
+    const ClockSample* best = &ring[first];
+    for (size_t i = 1; i < count; ++i) {
+        const ClockSample& s = ring[(first + i) % ring.size()];
+        if (s.rtt < best->rtt) best = &s;
+    }
+    return *best;
 }
 
 void NetClient::on(msg::Kicked& m) { kickCause_ = m.cause; }

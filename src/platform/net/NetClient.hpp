@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <functional>
 #include <map>
@@ -235,7 +236,17 @@ private:
         double rtt;
         double offset;
     };
-    std::deque<ClockSample> clockSamples_;
+    // The newest few samples, in a ring: a full ring forgets its oldest.
+    struct ClockSamples {
+        std::array<ClockSample, 8> ring{};
+        size_t first = 0;
+        size_t count = 0;
+        void clear() { first = count = 0; }
+        void add(ClockSample s);
+        // The quickest round trip is the one least bent by queueing; of equal ones the oldest.
+        const ClockSample& quickest() const;
+    };
+    ClockSamples clockSamples_;
     uint32_t streamSeq_ = 0;
     std::vector<std::pair<int, uint32_t>> lastStreamSeq_;  // per sender, the newest update taken
     msg::ClientMessage streamMessage_;

@@ -13,9 +13,9 @@ RoomCore::Player* RoomCore::Room::player(int actor) {
 std::pair<size_t, size_t> RoomCore::Room::storedUsage(int actor) const {
     size_t calls = 0, bytes = 0;
     for (auto& e : stored)
-        if (!e.name.empty() && (actor == 0 || e.sender == actor)) {
+        if (e.nameSize && (actor == 0 || e.sender == actor)) {
             ++calls;
-            bytes += e.bytes.size();
+            bytes += e.size;
         }
     return {calls, bytes};
 }
@@ -309,11 +309,11 @@ std::vector<std::string> RoomCore::storedEvents(std::string_view room) const {
     Room* r = findRoom(room);
     if (!r) return out;
     for (auto& e : r->stored) {
-        if (e.name.empty()) {
+        if (!e.nameSize) {
             auto it = r->objects.find(e.viewId);
             out.push_back(std::to_string(e.viewId) + ":+" + (it != r->objects.end() ? it->second.prefab : ""));
         } else {
-            out.push_back(std::to_string(e.viewId) + ":" + e.name);
+            out.push_back(std::to_string(e.viewId) + ":" + std::string(r->storedName(e)));
         }
     }
     return out;

@@ -117,11 +117,13 @@ private:
         int owner = 0;  // 0: the room
         int creator = 0;
     };
+    // A stored event's name and encoded bytes lie in its room's storedBytes, one after the other.
     struct StoredEvent {
         int viewId = 0;
-        std::string name;  // empty: the object's creation
         int sender = 0;
-        std::vector<uint8_t> bytes;  // the encoded event, replayed as is
+        uint32_t at = 0;
+        uint32_t nameSize = 0;  // no name: the object's creation
+        uint32_t size = 0;      // of the encoded event, replayed as is
     };
     struct Room {
         std::string name;
@@ -132,6 +134,7 @@ private:
         std::vector<Player> players;  // by actor number
         std::map<int, Object> objects;
         std::vector<StoredEvent> stored;
+        std::vector<uint8_t> storedBytes;
         std::string level;
         double emptySince = 0;
         bool listed = false;  // the lobby last saw it as a listed room
@@ -139,6 +142,12 @@ private:
         std::set<std::pair<int, std::string>> refusedCalls;  // (actor, why) already logged
         Player* player(int actor);
         int activeCount() const;
+        std::string_view storedName(const StoredEvent& e) const {
+            return {reinterpret_cast<const char*>(storedBytes.data() + e.at), e.nameSize};
+        }
+        std::span<const uint8_t> storedEvent(const StoredEvent& e) const {
+            return {storedBytes.data() + e.at + e.nameSize, e.size};
+        }
         // Stored calls (not creations) and their bytes, of one actor or (0) of everyone.
         std::pair<size_t, size_t> storedUsage(int actor) const;
     };
@@ -194,8 +203,8 @@ private:
     void removePlayer(Room& room, int actor);
     void electMaster(Room& room);
     void removeObject(Room& room, int viewId);
-    // Stored events come and go in steady play (an object's stored call replaced by a newer one): what is
-    // dropped keeps its buffers for the next stored event.
+    // Stored events come and go in steady play (an object's stored call replaced by a newer one): they share
+    // one buffer per room, so that storing one allocates nothing once the room's buffer has grown.
     void store(Room& room, int viewId, std::string_view name, int sender, std::span<const uint8_t> bytes);
     template <class Pred>
     void dropStored(Room& room, Pred drop);
@@ -222,7 +231,6 @@ private:
     bool handling_ = false;
     std::vector<uint8_t> sendOut_;
     std::vector<uint8_t> callOut_;
-    std::vector<StoredEvent> spareStored_;
     std::unordered_map<PeerId, Peer> peers_;
     std::map<std::string, std::unique_ptr<Room>, std::less<>> rooms_;
     std::set<std::string> dirtyRooms_;

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "platform/net/NetCatalogue.hpp"
 #include "platform/net/RoomCore.hpp"
@@ -12,8 +14,6 @@ namespace bw {
 namespace {
 constexpr const char* kTeamKey = "TeamID";
 constexpr const char* kLoadLevelKey = "LoadLevel";
-// Dropped stored events kept for reuse; a level's worth of them freed at once is not kept whole.
-constexpr size_t kSpareStoredEvents = 64;
 
 bool onlyKey(const PropertyTable& t, std::string_view key) {
     for (auto& [k, _] : t)
@@ -76,7 +76,7 @@ void RoomCore::sendJoined(Peer& p, Room& room, bool created, bool rejoined) {
     j.serverTime = serverTime();
     if (!send(p.id, j)) return;
     // Then everything stored, in the order it was sent; live traffic follows on the same ordered channel.
-    for (auto& e : room.stored) sendBytes(p.id, e.bytes);
+    for (auto& e : room.stored) host_.sendToPeer(p.id, room.storedEvent(e), NetChannel::Reliable);
 }
 
 void RoomCore::handle(Peer& p, msg::CreateRoom& m) {
@@ -276,7 +276,7 @@ void RoomCore::removePlayer(Room& r, int actor) {
         removeObject(r, id);
         broadcast(r, msg::Destroyed{id});
     }
-    dropStored(r, [&](const StoredEvent& e) { return e.sender == actor && !e.name.empty(); });
+    dropStored(r, [&](const StoredEvent& e) { return e.sender == actor && e.nameSize; });
 }
 
 void RoomCore::removeObject(Room& r, int viewId) {
@@ -285,29 +285,33 @@ void RoomCore::removeObject(Room& r, int viewId) {
 }
 
 void RoomCore::store(Room& r, int viewId, std::string_view name, int sender, std::span<const uint8_t> bytes) {
-    StoredEvent& e = r.stored.emplace_back();
-    if (!spareStored_.empty()) {
-        e = std::move(spareStored_.back());
-        spareStored_.pop_back();
+    if (r.stored.capacity() == 0) {  // room for a level's worth of objects with a few calls each
+        r.stored.reserve(256);
+        r.storedBytes.reserve(8192);
     }
-    e.viewId = viewId;
-    e.name.assign(name);
-    e.sender = sender;
-    e.bytes.assign(bytes.begin(), bytes.end());
+    auto at = static_cast<uint32_t>(r.storedBytes.size());
+    r.storedBytes.insert(r.storedBytes.end(), name.begin(), name.end());
+    r.storedBytes.insert(r.storedBytes.end(), bytes.begin(), bytes.end());
+    r.stored.push_back({viewId, sender, at, static_cast<uint32_t>(name.size()), static_cast<uint32_t>(bytes.size())});
 }
 
 template <class Pred>
 void RoomCore::dropStored(Room& r, Pred drop) {
-    auto kept = r.stored.begin();
-    for (auto it = r.stored.begin(); it != r.stored.end(); ++it) {
-        if (!drop(*it)) {
-            if (kept != it) *kept = std::move(*it);
-            ++kept;
-        } else if (spareStored_.size() < kSpareStoredEvents) {
-            spareStored_.push_back(std::move(*it));
-        }
+    // What is kept moves down over what is dropped, in order: events and their bytes alike.
+    size_t keptEvents = 0;
+    uint32_t keptBytes = 0;
+    for (size_t i = 0; i < r.stored.size(); ++i) {
+        StoredEvent e = r.stored[i];
+        if (drop(std::as_const(e))) continue;
+        uint32_t length = e.nameSize + e.size;
+        if (e.at != keptBytes)
+            std::memmove(r.storedBytes.data() + keptBytes, r.storedBytes.data() + e.at, length);
+        e.at = keptBytes;
+        keptBytes += length;
+        r.stored[keptEvents++] = e;
     }
-    r.stored.erase(kept, r.stored.end());
+    r.stored.resize(keptEvents);
+    r.storedBytes.resize(keptBytes);
 }
 
 // ---- properties and the room's flags ----
@@ -515,7 +519,7 @@ void RoomCore::handle(Peer& p, msg::RemoveStoredCalls& m) {
             return;
         }
     }
-    dropStored(*r, [&](const StoredEvent& e) { return e.viewId == m.viewId && e.name == m.name; });
+    dropStored(*r, [&](const StoredEvent& e) { return e.viewId == m.viewId && r->storedName(e) == m.name; });
 }
 
 void RoomCore::handle(Peer& p, msg::RemoveAllStoredCalls&) {
@@ -526,7 +530,7 @@ void RoomCore::handle(Peer& p, msg::RemoveAllStoredCalls&) {
                fmt::format("stored calls of room '{}' not removed: only the master client removes them all", r->name));
         return;
     }
-    dropStored(*r, [](const StoredEvent& e) { return !e.name.empty(); });
+    dropStored(*r, [](const StoredEvent& e) { return e.nameSize != 0; });
 }
 
 bool RoomCore::relayStreamWhole(Peer& p, std::span<const uint8_t> bytes) {
