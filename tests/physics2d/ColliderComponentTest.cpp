@@ -194,6 +194,134 @@ TEST_F(ColliderComponents, ChangesAfterAFramesLastQueryReachTheNextFramesFirst) 
     Physics2D::setQueriesHitTriggers(true);
 }
 
+TEST(ColliderTrees, CollidersFollowAnObjectMovedAfterTheTreeBelowItChanged) {
+    // Two rigs that have moved and been queried once already (so the scene knows what lies below them), and one
+    // that never moved: A (own box on 13) with an empty child C; B with M and below it L (circle on 10); N with K.
+    struct Rig {
+        GameObject *a, *c, *b, *m, *n;
+        Collider2D *l, *k;
+    };
+    auto circle = [](const char* name, Vector2 at, GameObject* parent) {
+        auto* c = addCollider<CircleCollider2D>(name, {0, 0}, 10, "Untagged", parent);
+        c->transform().setLocalPosition({at.x, at.y, 0});
+        c->setRadius(0.5f);
+        return c;
+    };
+    auto query = [] { Physics2D::Raycast({-50, 0}, {1, 0}, 1, ~0u); };
+    struct Case {
+        const char* change;
+        std::function<Collider2D*(Rig&, App&)> apply;  // the collider to find afterwards, or none
+        Vector2 at;
+        uint32_t mask;
+    };
+    const Case cases[] = {
+        {"a known object moved under another, which then moves",
+         [&](Rig& r, App&) {
+             r.m->SetParent(r.a, true);
+             query();
+             r.a->transform().setPosition({6, 20, 0});
+             return r.l;
+         },
+         {8, 5}, 1u << 10},
+        {"an object never moved before put under a known one, which then moves",
+         [&](Rig& r, App&) {
+             r.n->SetParent(r.a, true);
+             query();
+             r.a->transform().setPosition({6, 20, 0});
+             return r.k;
+         },
+         {7, 30}, 1u << 10},
+        {"a collider added below a known object, which then moves",
+         [&](Rig& r, App&) {
+             r.c->setLayer(10);
+             auto* added = r.c->AddComponent<CircleCollider2D>();
+             added->setRadius(0.5f);
+             query();
+             r.a->transform().setPosition({6, 20, 0});
+             return added;
+         },
+         {9, 20}, 1u << 10},
+        {"taken from under a known object, which then moves",
+         [&](Rig& r, App&) {
+             r.m->SetParent(nullptr, true);
+             query();
+             r.b->transform().setPosition({6, 10, 0});
+             return r.l;
+         },
+         {3, 5}, 1u << 10},
+        {"its root off, moved, and on again",
+         [&](Rig& r, App&) {
+             r.b->SetActive(false);
+             query();
+             r.b->transform().setPosition({6, 10, 0});
+             EXPECT_EQ(Physics2D::OverlapPoint({8, 5}, 1u << 10), nullptr);
+             r.b->SetActive(true);
+             return r.l;
+         },
+         {8, 5}, 1u << 10},
+        {"relayered, then its root moves",
+         [&](Rig& r, App&) {
+             r.l->gameObject().setLayer(21);
+             EXPECT_EQ(Physics2D::OverlapPoint({3, 5}, 1u << 10), nullptr);
+             r.b->transform().setPosition({6, 10, 0});
+             return r.l;
+         },
+         {8, 5}, 1u << 21},
+        {"destroyed this frame, then its root moves",
+         [&](Rig& r, App&) {
+             Destroy(&r.l->gameObject());
+             query();
+             r.b->transform().setPosition({6, 10, 0});
+             return r.l;  // found until the frame ends
+         },
+         {8, 5}, 1u << 10},
+        {"destroyed last frame, then its root moves",
+         [&](Rig& r, App& app) -> Collider2D* {
+             Destroy(&r.l->gameObject());
+             app.Step(1.0f / 60);
+             r.b->transform().setPosition({6, 10, 0});
+             return nullptr;
+         },
+         {8, 5}, 1u << 10},
+        {"replaced by a new one, then its root moves",
+         [&](Rig& r, App& app) -> Collider2D* {
+             Destroy(&r.l->gameObject());
+             app.Step(1.0f / 60);
+             Collider2D* again = circle("L2", {2, -5}, r.m);
+             query();
+             r.b->transform().setPosition({6, 10, 0});
+             return again;
+         },
+         {8, 5}, 1u << 10},
+    };
+    for (const Case& c : cases) {
+        auto app = makeApp();
+        AppScope scope(*app);
+        Rig r{};
+        r.a = GameObject::Create("A");
+        r.a->setLayer(13);
+        r.a->AddComponent<BoxCollider2D>();
+        r.a->transform().setPosition({0, 20, 0});
+        r.c = GameObject::Create("C", r.a);
+        r.c->transform().setLocalPosition({3, 0, 0});
+        r.b = GameObject::Create("B");
+        r.b->transform().setPosition({0, 10, 0});
+        r.m = GameObject::Create("M", r.b);
+        r.l = circle("L", {2, -5}, r.m);
+        r.n = GameObject::Create("N");
+        r.n->transform().setPosition({0, 30, 0});
+        r.k = circle("K", {2, 0}, r.n);
+        query();
+        r.a->transform().setPosition({1, 20, 0});
+        r.b->transform().setPosition({1, 10, 0});
+        query();
+        ASSERT_EQ(Physics2D::OverlapPoint({3, 5}, 1u << 10), r.l);
+
+        Collider2D* expected = c.apply(r, *app);
+        EXPECT_EQ(Physics2D::OverlapPoint(c.at, c.mask), expected) << c.change;
+    }
+}
+
 TEST_F(ColliderComponents, FacingLeftMirrorsTheBodyOffset) {
     auto* body = addCollider<BoxCollider2D>("Mob_2", {0, 0}, 10, "Bot");
     body->setSize({0.647f, 0.324f});

@@ -10,12 +10,14 @@ namespace bw {
 
 void PhysicsScene2D::add(const Collider2D* c) {
     app_ = &c->gameObject().app();
+    forgetBelow();
     c->sceneSlot_ = colliders_.size();
     colliders_.push_back(c);
     markChanged(c);
 }
 
 void PhysicsScene2D::remove(const Collider2D* c) {
+    forgetBelow();
     if (c->changed_) {
         std::erase(changed_, c);
         c->changed_ = false;
@@ -56,6 +58,7 @@ void PhysicsScene2D::forgetChanged() {
     for (const Collider2D* c : changed_) c->changed_ = false;
     changed_.clear();
     changedLayers_ = 0;
+    forgetBelow();  // parents may have changed unseen
 }
 
 void PhysicsScene2D::syncChanged(uint32_t layerMask) {
@@ -63,7 +66,7 @@ void PhysicsScene2D::syncChanged(uint32_t layerMask) {
         auto& moved = app_->placementChanges();
         for (GameObject* o : moved) {
             o->placementSeen();
-            collectColliders(*o);
+            markBelow(*o);
         }
         moved.clear();
     }
@@ -89,11 +92,83 @@ void PhysicsScene2D::syncChanged(uint32_t layerMask) {
     for (const Collider2D* c : pushing_) c->sync(world_);
 }
 
-void PhysicsScene2D::collectColliders(const GameObject& o) {
+void PhysicsScene2D::markBelow(const GameObject& o) {
     if (!o.watchedBelow()) return;
+    const Below* below = findBelow(&o);
+    if (below && below->parent != o.parent()) {
+        forgetBelow();
+        below = nullptr;
+    } else if (!below) {
+        // Listed objects above it were listed without it: it has come from elsewhere since.
+        for (const GameObject* p = o.parent(); p; p = p->parent())
+            if (findBelow(p)) {
+                forgetBelow();
+                break;
+            }
+    }
+    if (!below) below = &listBelow(o);
+    const uint32_t end = below->first + below->count;
+    for (uint32_t i = below->first; i < end; ++i) markChanged(belowColliders_[i]);
+}
+
+namespace {
+size_t addressSlot(const GameObject* o, size_t mask) {
+    const auto a = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(o));
+    return static_cast<size_t>(((a >> 4) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+}  // namespace
+
+const PhysicsScene2D::Below* PhysicsScene2D::findBelow(const GameObject* o) const {
+    if (below_.empty()) return nullptr;
+    const size_t mask = below_.size() - 1;
+    for (size_t i = addressSlot(o, mask);; i = (i + 1) & mask) {
+        const Below& b = below_[i];
+        if (b.made != belowMade_) return nullptr;
+        if (b.object == o) return &b;
+    }
+}
+
+PhysicsScene2D::Below& PhysicsScene2D::slotFor(const GameObject* o) {
+    if ((belowListed_ + 1) * 2 > below_.size()) {
+        std::vector<Below> old = std::move(below_);
+        below_.assign(std::max<size_t>(64, old.size() * 2), Below{});
+        belowListed_ = 0;
+        for (const Below& b : old)
+            if (b.made == belowMade_) slotFor(b.object) = b;
+    }
+    const size_t mask = below_.size() - 1;
+    for (size_t i = addressSlot(o, mask);; i = (i + 1) & mask) {
+        Below& b = below_[i];
+        if (b.made != belowMade_) {
+            b = Below{o, nullptr, 0, 0, belowMade_};
+            ++belowListed_;
+            return b;
+        }
+        if (b.object == o) return b;
+    }
+}
+
+// Lists the colliders of `o` and of each watched object below it, each object's at one stretch.
+const PhysicsScene2D::Below& PhysicsScene2D::listBelow(const GameObject& o) {
+    const auto first = static_cast<uint32_t>(belowColliders_.size());
     for (auto& comp : o.components())
-        if (const auto* c = componentAs<Collider2D>(comp.get()); c && c->scene_ == this) markChanged(c);
-    for (auto& ch : o.children()) collectColliders(*ch);
+        if (const auto* c = componentAs<Collider2D>(comp.get()); c && c->scene_ == this) belowColliders_.push_back(c);
+    for (auto& ch : o.children())
+        if (ch->watchedBelow()) listBelow(*ch);
+    Below& below = slotFor(&o);
+    below.parent = o.parent();
+    below.first = first;
+    below.count = static_cast<uint32_t>(belowColliders_.size()) - first;
+    return below;
+}
+
+void PhysicsScene2D::forgetBelow() {
+    belowColliders_.clear();
+    belowListed_ = 0;
+    if (++belowMade_ == 0) {  // wrapped: no slot may look valid
+        for (Below& b : below_) b.made = 0;
+        belowMade_ = 1;
+    }
 }
 
 int PhysicsScene2D::toColliders(std::vector<Collider2D*>& results) {

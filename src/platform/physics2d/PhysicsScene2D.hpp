@@ -60,9 +60,23 @@ private:
     int toColliders(std::vector<Collider2D*>& results);
     void syncFor(uint32_t layerMask);
     void syncChanged(uint32_t layerMask);
-    void collectColliders(const GameObject& o);
+    void markBelow(const GameObject& o);
     void markChanged(const Collider2D* c);
     void forgetChanged();
+
+    // The colliders at or below a watched object, found by walking its children once (most of them hold no
+    // collider) and kept until a collider comes or goes or a watched object turns out to have changed parent:
+    // the objects reported as moved are mostly the same few every frame.
+    struct Below {
+        const GameObject* object = nullptr;
+        const GameObject* parent = nullptr;  // when the list was made
+        uint32_t first = 0, count = 0;       // in belowColliders_
+        uint32_t made = 0;                   // valid while equal to belowMade_
+    };
+    const Below* findBelow(const GameObject* o) const;
+    const Below& listBelow(const GameObject& o);
+    Below& slotFor(const GameObject* o);
+    void forgetBelow();
 
     PhysicsWorld2D world_;
     App* app_ = nullptr;  // of the colliders
@@ -71,6 +85,10 @@ private:
     std::vector<const Collider2D*> changed_;
     uint32_t changedLayers_ = 0;
     std::vector<const Collider2D*> pushing_;  // reused by syncChanged
+    std::vector<Below> below_;  // open addressing by object address; a power of two long
+    std::vector<const Collider2D*> belowColliders_;
+    uint32_t belowMade_ = 1;
+    uint32_t belowListed_ = 0;
     std::vector<ColliderId> ids_;  // reused by the overlap queries
     std::vector<Collider2D*> scratch_;
 };
