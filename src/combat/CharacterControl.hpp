@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "combat/Entity.hpp"
+#include "core/NetMessages.hpp"
 #include "core/RoomMode.hpp"
 #include "core/LayerMasks.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Math.hpp"
 #include "platform/engine/Object.hpp"
 #include "platform/net/NetStream.hpp"
+#include "platform/net/PropertyTable.hpp"
 #include "platform/physics2d/PhysicsTypes2D.hpp"
 
 namespace bw {
@@ -135,6 +137,7 @@ private:
     std::vector<GameObject*> weaponPivots_;  // each body's "Weapons", turned to the aim angle
     int downedSub_ = 0, uppedSub_ = 0;
     Ref<Joystick> subscribedStick_;
+    KeptProperty<int32_t> team_{PlayerProps::TeamID, 0};  // read from the owner's properties when they change
 
     // Each concern below keeps its own fields and methods in its own section and .cpp file, and registers its
     // remote calls from its bind function (called by bindNetwork). Every section opens with its access.

@@ -20,10 +20,7 @@ bool CharacterControl::isLocal() const { return pView == nullptr || pView->IsMin
 
 int CharacterControl::TeamID() const {
     NetPlayer* owner = pView ? pView->Owner() : nullptr;
-    if (!owner) return -1;
-    int32_t team = 0;
-    owner->CustomProperties().tryGet(PlayerProps::TeamID, team);
-    return team;
+    return owner ? team_.get(owner->CustomProperties()) : -1;
 }
 
 void CharacterControl::setTeamID(int value) { Log::Warning("You want ot set TEAM ID?: {}", value); }

@@ -65,10 +65,7 @@ int PlayerData::TeamID() const {
     if (characterControl) return characterControl->TeamID();
     if (Entity* e = bot_.get()) return e->TeamID();
     NetPlayer* owner = pView ? pView->Owner() : nullptr;
-    if (!owner) return -1;
-    int32_t team = 0;
-    owner->CustomProperties().tryGet("TeamID", team);
-    return team;
+    return owner ? team_.get(owner->CustomProperties()) : -1;
 }
 
 void PlayerData::Awake() {

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "core/NetMessages.hpp"
 #include "platform/engine/Component.hpp"
 #include "platform/engine/Object.hpp"
+#include "platform/net/PropertyTable.hpp"
 #include "platform/ui/Color.hpp"
 
 namespace bw {
@@ -102,6 +104,7 @@ private:
     int16_t score_ = 0;
     int16_t money_ = 0;
     Ref<Entity> bot_;  // the enemy this bot's data sits on
+    KeptProperty<int32_t> team_{PlayerProps::TeamID, 0};  // read from the owner's properties when they change
 };
 
 }  // namespace bw

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "NetArena.hpp"
@@ -213,6 +214,43 @@ TEST_F(TwoDevices, TeamComesFromTheOwnerAndTheDeveloperKeyRaisesIt) {
         EXPECT_TRUE(b->log().contains("You want ot set TEAM ID?: 7"));
     }
     EXPECT_EQ(copy->TeamID(), mine->TeamID());
+}
+
+TEST_F(TwoDevices, TheTeamFollowsEveryUpdateOfTheOwnersPropertiesAtOnce) {
+    // On every device and in every frame the soldier's team is what its owner's properties say right then.
+    auto expectCurrent = [&](const char* what) {
+        for (auto [app, cc] : {std::pair{a, mine}, std::pair{b, copy}}) {
+            AppScope s(*app);
+            int32_t team = 0;
+            cc->pView->Owner()->CustomProperties().tryGet("TeamID", team);
+            EXPECT_EQ(cc->TeamID(), team) << what << " on " << app->name();
+        }
+    };
+    struct Case {
+        const char* what;
+        PropertyTable update;
+        int32_t team;
+    };
+    const Case cases[] = {
+        {"a team set", {{"TeamID", int32_t{3}}}, 3},
+        {"another property", {{"PlayerRank", 2.5f}}, 3},
+        {"a new team", {{"TeamID", int32_t{1}}}, 1},
+        {"the team removed", {{"TeamID", WireValue()}}, 0},
+        {"set again", {{"TeamID", int32_t{4}}}, 4},
+    };
+    for (auto& c : cases) {
+        expectCurrent(c.what);
+        {
+            AppScope s(*a);
+            mine->pView->Owner()->SetCustomProperties(c.update);
+        }
+        for (int i = 0; i < 10 && (mine->TeamID() != c.team || copy->TeamID() != c.team); ++i) {
+            room.step();
+            expectCurrent(c.what);
+        }
+        EXPECT_EQ(mine->TeamID(), c.team) << c.what;
+        EXPECT_EQ(copy->TeamID(), c.team) << c.what;
+    }
 }
 
 TEST_F(TwoDevices, PositionsFromTheNetworkOutsideTheWorldAreRefused) {

@@ -1,12 +1,36 @@
 #include "platform/net/PropertyTable.hpp"
 
+#include <atomic>
+
 namespace bw {
+
+namespace {
+// Shared by every table (the room server's thread has its own): a revision is never handed out twice.
+std::atomic<uint64_t> lastRevision{0};
+}  // namespace
+
+void PropertyTable::changed() { revision_ = lastRevision.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 PropertyTable::PropertyTable(std::initializer_list<Entry> entries) {
     for (auto& e : entries) set(e.first, e.second);
 }
 
+PropertyTable::PropertyTable(PropertyTable&& o) noexcept : entries_(std::move(o.entries_)), revision_(o.revision_) {
+    o.entries_.clear();
+    o.revision_ = 0;
+}
+
+PropertyTable& PropertyTable::operator=(PropertyTable&& o) noexcept {
+    if (this == &o) return *this;
+    entries_ = std::move(o.entries_);
+    revision_ = o.revision_;
+    o.entries_.clear();
+    o.revision_ = 0;
+    return *this;
+}
+
 void PropertyTable::set(std::string_view key, WireValue value) {
+    changed();
     for (auto& e : entries_)
         if (e.first == key) {
             e.second = std::move(value);
@@ -19,9 +43,15 @@ bool PropertyTable::erase(std::string_view key) {
     for (auto it = entries_.begin(); it != entries_.end(); ++it)
         if (it->first == key) {
             entries_.erase(it);
+            changed();
             return true;
         }
     return false;
+}
+
+void PropertyTable::clear() {
+    entries_.clear();
+    changed();
 }
 
 const WireValue* PropertyTable::find(std::string_view key) const {
