@@ -352,17 +352,13 @@ struct PhysicsWorld2D::Impl {
     }
 
     // One ray; `all` keeps the nearest hit of every collider in `raw`, otherwise only the nearest overall.
-    void castRay(b2Vec2 origin, const Cast& c, uint32_t mask, bool all) {
+    // Most rays (a bullet's step, an enemy's look past the view blockers) meet nothing: they are answered here,
+    // inline in the query, before any set-up of a walk.
+    [[gnu::always_inline]] void castRay(b2Vec2 origin, const Cast& c, uint32_t mask, bool all) {
         raw.clear();
         if (!c.valid || !usable(fromB2(origin))) return;
         if (!c.sweep) {
-            collectContaining(origin, mask, -c.dir);
-            if (!all && raw.size() > 1) {
-                auto best = std::min_element(raw.begin(), raw.end(), rawLess);
-                RawHit h = *best;
-                raw.clear();
-                raw.push_back(h);
-            }
+            castFromInside(origin, c, mask, all);
             return;
         }
         b2RayCastInput in;
@@ -373,7 +369,21 @@ struct PhysicsWorld2D::Impl {
         box.lowerBound = b2Min(in.p1, in.p2);
         box.upperBound = b2Max(in.p1, in.p2);
         const Aabb2D query = widened(box);
-        if (!broad.mayMeet(query, mask)) return;
+        if (broad.mayMeet(query, mask)) sweepRay(in, query, c, mask, all);
+    }
+
+    [[gnu::noinline]] void castFromInside(b2Vec2 origin, const Cast& c, uint32_t mask, bool all) {
+        collectContaining(origin, mask, -c.dir);
+        if (!all && raw.size() > 1) {
+            auto best = std::min_element(raw.begin(), raw.end(), rawLess);
+            RawHit h = *best;
+            raw.clear();
+            raw.push_back(h);
+        }
+    }
+
+    [[gnu::noinline]] void sweepRay(const b2RayCastInput& in, const Aabb2D& query, const Cast& c, uint32_t mask, bool all) {
+        const b2Vec2 origin = in.p1;
         b2Vec2 span = in.p2 - in.p1;
         if (!(span.LengthSquared() > 0.0f) || !std::isfinite(span.x) || !std::isfinite(span.y)) return;
         uint32_t st = nextStamp();
