@@ -37,7 +37,6 @@
 #include "platform/physics2d/Physics2D.hpp"
 #include "platform/prefs/Prefs.hpp"
 #include "platform/ui/Text.hpp"
-#include "progression/RemoteConfig.hpp"
 #include "progression/SaveSystem.hpp"
 
 namespace bw {
@@ -159,7 +158,8 @@ void EnemyAI::setTeamID(int value) {
     teamID = value;
     MatchState* gm = MatchState::inst();
     CharacterControl* me = gm ? gm->myCharacterControl : nullptr;
-    isFriendKey = me && me->TeamID() == value ? " Friend" : "";
+    friendSide_ = me && me->TeamID() == value;
+    isFriendKey = friendSide_ ? " Friend" : "";
 }
 
 bool EnemyAI::shieldShown() const { return shield && shield->activeSelf(); }
@@ -172,10 +172,10 @@ void EnemyAI::playBody(Body state, int layer) {
     Animator* a = animator.get();
     if (!a) return;
     // The composed names are kept: the body plays one every frame, and they change only with kind and side.
-    if (bodyNamesKind_ != verMob || bodyNamesFriendKey_ != isFriendKey) {
+    if (bodyNamesKind_ != verMob || bodyNamesFriend_ != friendSide_) {
         static constexpr std::array<std::string_view, kBodyStates> kStates = {"Idle", "Walk", "WalkBackward", "BotDie"};
         bodyNamesKind_ = verMob;
-        bodyNamesFriendKey_ = isFriendKey;
+        bodyNamesFriend_ = friendSide_;
         for (size_t i = 0; i < kBodyStates; ++i) {
             bodyNames_[i].assign(kStates[i]);
             bodyNames_[i] += std::to_string(verMob);
@@ -450,7 +450,9 @@ void EnemyAI::setShieldIsFriend() {
 // ---- the frame ----
 
 void EnemyAI::Update() {
-    Entity::Update();
+    // The master client moves the enemy, across the seam too; every other peer follows its stream.
+    const bool master = decides();
+    if (master) EdgeWrap();
     if (isDead) return;
     MatchState* gm = MatchState::inst();
     if (gm && gm->freezeTime) {
@@ -459,8 +461,8 @@ void EnemyAI::Update() {
         return;
     }
     turnGunPivot();
-    const float dt = Time::deltaTime();
-    if (decides()) Move(dt);
+    const float dt = app().time().deltaTime;
+    if (master) Move(dt);
     else NetworkView(dt);
     if (GameObject* l = nicknameTxt.get()) {
         Vector3 p = transform().position();
@@ -779,7 +781,7 @@ void EnemyAI::NetworkView(float dt) {
     Vector2 gap = to - at;
     if (std::fabs(d) < kJumpDistance) {
         const float r = static_cast<float>(net_->SendRate());
-        const float m = RemoteConfig::Get(RemoteFloat::NetPosInterpolation_SendRateMultiplier_EnemyAI);
+        const float m = followPace_.get(app());
         const float pace = speed > 0 && m * r > 0 ? std::clamp(std::fabs(d) / (speed / (m * r)), 1.0f, 5.0f) : 1.0f;
         const float step = dt * pace * speed * multipleSpeedBuff;
         const float len = gap.magnitude();

@@ -9,6 +9,7 @@
 #include "platform/engine/Object.hpp"
 #include "platform/net/NetStream.hpp"
 #include "platform/physics2d/PhysicsTypes2D.hpp"
+#include "progression/RemoteSettings.hpp"
 
 namespace bw {
 
@@ -37,59 +38,94 @@ public:
     static constexpr int kSniper = 7;
     static constexpr Vector3 kPoolPosition{0, -6, 0};
 
+    // Read on every frame or fixed step (the frame's own step, movement, search and chase, the network view):
+    // kept together at the front of the object, the rest behind, so that an enemy's frame touches few lines.
+private:
+    NetClient* net_ = nullptr;  // the App's client outlives its objects
+public:
     int teamID = 10;
-    int16_t HP = 0, HPOnSpawn = 0;
+    int verMob = 0;
     Vector2 networkPosition{};
     float speed = 0;
-    Vector2 offsetForTargetPos{};
-    float offsetForOnTargetFlip = 0.45f;
     float multipleSpeed = 1;
     float multipleSpeedBuff = 1;
-    bool isReadyForSpawn = true;
+    Vector2 offsetForTargetPos{};
+    float offsetForOnTargetFlip = 0.45f;
+    Vector3 direction{};
+    float x = 1;
+    float curDist = 0;
+    float searchDistance = 0;
+    float attackRange = 0;
+    int layerMaskOnWall = 8192;
+    int16_t verticalStick = 0;
+    int16_t curAmmo = 0;
     bool isTarget = false;
     bool isCanAtack = false;
     bool isAtack = false;
     bool isMovingInCurVector = false;
     bool armor = false;
     bool isBoss = false;
+    bool forceStop = false;
+private:
+    bool stop_ = false;
+    bool friendSide_ = false;      // the local soldier's team: isFriendKey is " Friend"
+    bool bodyNamesFriend_ = false;  // the side bodyNames_ were composed for
+    int bodyNamesKind_ = -1;        // the kind they were composed for
+public:
+    float multipleSpeedToShoot = 0.5f;
+    BoxCollider2D* coll = nullptr;
+    Ref<GameObject> weapons;
+    Ref<Animator> animator;
+    Ref<GameObject> nicknameTxt;  // the label this enemy holds, if any
+private:
+    // The climb back after a hit, stepped at the end of each fixed step's FixedUpdate rather than by a routine
+    // (most enemies under fire carry one all the time): one `step` a fixed step from the step after the hit for
+    // `steps` steps, then back to 1 on the next.
+    struct Recovery {
+        bool on = false;
+        int steps = 0, done = 0;
+        float step = 0;
+        int64_t from = 0;  // the fixed step of the hit
+    };
+    Recovery recovery_;
+    // The pace of following the streamed position, a remote setting: read again only when the settings change.
+    KeptRemoteFloat followPace_{RemoteFloat::NetPosInterpolation_SendRateMultiplier_EnemyAI};
+public:
+    Ref<Entity> targetEntity;
+    Ref<GameObject> targetTransform;
+private:
+    mutable std::vector<RaycastHit2D> hits_;
+    // The body's states for the current kind and side, in the order of Body.
+    static constexpr size_t kBodyStates = 4;
+    std::array<std::string, kBodyStates> bodyNames_;
+
+public:
+    // Read less often.
+    int16_t HP = 0, HPOnSpawn = 0;
+    bool isReadyForSpawn = true;
     bool isPlayerAI = false;
-    int verMob = 0;
     std::string isFriendKey;
     int complexity = 0;
     uint8_t setVerMob = 0, setTeamId = 0, setBotGun = 0;
     float delayForSpawn = 0;
-    float searchDistance = 0;
-    float attackRange = 0;
-    float curDist = 0;
-    int layerMaskOnWall = 8192;
     int botGun = 0;
-    int16_t verticalStick = 0;
     std::vector<GameObject*> guns;  // gun objects, index id - 1
     std::vector<Animator*> gunsAnime;
     const std::vector<Weapon>* gunsData = nullptr;
-    int16_t curAmmo = 0, maxAmmoPerMagazine = 0;
-    Vector3 direction{};
-    float x = 1;
-    Ref<GameObject> targetTransform;
-    Ref<Entity> targetEntity;
-    float multipleSpeedToShoot = 0.5f;
+    int16_t maxAmmoPerMagazine = 0;
     CoroutineHandle waitBeforeAttack, waitAfterAttack, bulletAtackInst, slowingOnBuff;
     float bluntOnSpawn = 0;
     int64_t lastFlipFrame = -1;
-    bool forceStop = false;
 
     // Presentation parts (any may be missing).
-    Ref<GameObject> weapons, punch, shield, shielderStick, FlashPos, animatorPortal, headTriggerWolfs, headTriggerBots;
-    Ref<Animator> animator;
+    Ref<GameObject> punch, shield, shielderStick, FlashPos, animatorPortal, headTriggerWolfs, headTriggerBots;
     Ref<ParticleSystem> freezeEffect, explosionPS;
     Ref<AudioSource> WeaponsAS, CharacterAS;
     std::vector<std::string> gunsFire, gunsRecharge, hits{"Hit", "HitPunch"};
     std::vector<Vector2> gunPoints, gunShellPoints;  // in the gun pivot's space, index id - 1
     std::vector<ParticleSystem*> BulletShellPS;       // index bullet kind - 1
     std::vector<GameObject*> playerEffects;
-    Ref<GameObject> nicknameTxt;  // the label this enemy holds, if any
     std::string kindSprite = "enemy_";  // the body's sprite is this followed by the kind
-    BoxCollider2D* coll = nullptr;
     EnemyAtack* AtackScript = nullptr;
 
     int TeamID() const override { return teamID; }
@@ -210,31 +246,11 @@ private:
     void showDamage(int16_t damage, float greenLoss);
     void showMoney(int burst);
 
-    bool stop_ = false;
-    NetClient* net_ = nullptr;  // the App's client outlives its objects
     const EnemyKind* kind_ = nullptr;
-    int64_t commitGeneration_ = 0;
     CoroutineHandle spawnWait_, commit_, dead_, reload_;
-    bool hasNetworkPosition_ = false;
-    // The body's states for the current kind and side, in the order of Body.
-    static constexpr size_t kBodyStates = 4;
-    std::array<std::string, kBodyStates> bodyNames_;
-    int bodyNamesKind_ = -1;
-    std::string bodyNamesFriendKey_;
     Ref<Animator> shieldAnimator_;
     int isFriendParameter_ = -1;
     bool placedPending_ = false;  // placed in a staged scene and not yet come in
-    // The climb back after a hit, stepped at the end of each fixed step's FixedUpdate rather than by a routine
-    // (most enemies under fire carry one all the time): one `step` a fixed step from the step after the hit for
-    // `steps` steps, then back to 1 on the next.
-    struct Recovery {
-        bool on = false;
-        int64_t from = 0;  // the fixed step of the hit
-        int steps = 0, done = 0;
-        float step = 0;
-    };
-    Recovery recovery_;
-    mutable std::vector<RaycastHit2D> hits_;
 };
 
 }  // namespace bw

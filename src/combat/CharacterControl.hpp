@@ -14,6 +14,7 @@
 #include "platform/net/NetStream.hpp"
 #include "platform/net/PropertyTable.hpp"
 #include "platform/physics2d/PhysicsTypes2D.hpp"
+#include "progression/RemoteSettings.hpp"
 
 namespace bw {
 
@@ -129,8 +130,11 @@ private:
     bool timeFrozenForMe() const;
     bool advancedControl() const;
     float sendRate() const;
-    float catchUpMultiplier() const;
+    float catchUpMultiplier();
     bool probe(Vector2 direction, float length) const;
+
+    // A remote copy's pace of catching up with its stream, read every frame.
+    KeptRemoteFloat catchUp_{RemoteFloat::NetPosInterpolation_SendRateMultiplier_ChControl};
 
     uint8_t namesChar_ = 0;
     std::string idleState_, walkState_, walkBackwardState_;

@@ -17,7 +17,6 @@
 #include "platform/physics2d/Physics2D.hpp"
 #include "platform/prefs/Prefs.hpp"
 #include "platform/ui/Joystick.hpp"
-#include "progression/RemoteConfig.hpp"
 #include "progression/SaveSystem.hpp"
 
 namespace bw {
@@ -100,9 +99,7 @@ bool CharacterControl::timeFrozenForMe() const {
 
 bool CharacterControl::advancedControl() const { return SaveSystem::advancedControl(); }
 
-float CharacterControl::catchUpMultiplier() const {
-    return RemoteConfig::Get(RemoteFloat::NetPosInterpolation_SendRateMultiplier_ChControl);
-}
+float CharacterControl::catchUpMultiplier() { return catchUp_.get(app()); }
 
 bool CharacterControl::probe(Vector2 direction, float length) const {
     Vector3 p = transform().position();

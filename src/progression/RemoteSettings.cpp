@@ -41,6 +41,13 @@ const RemoteSettings& RemoteSettings::Of(App& app) {
     return settings;
 }
 
+void KeptRemoteFloat::refresh(App& app) {
+    const RemoteSettings& settings = RemoteSettings::Of(app);
+    service_ = settings.service_;
+    generation_ = settings.generation();
+    value_ = settings.Get(key_);
+}
+
 void RemoteSettings::resolve(const RemoteConfigService& service) {
     const auto& values = service.values();
     resolveTable(remote_keys::kInts, ints_, values, RemoteConfigService::AsInt);

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
 
 #include "platform/engine/App.hpp"
@@ -10,6 +11,7 @@
 #include "platform/engine/SceneManager.hpp"
 #include "platform/net/NetClient.hpp"
 #include "platform/prefs/Prefs.hpp"
+#include "platform/services/FixedConfigSource.hpp"
 #include "platform/services/JsonFileConfigSource.hpp"
 #include "progression/RemoteConfig.hpp"
 #include "platform/ui/Button.hpp"
@@ -239,6 +241,40 @@ TEST(RemoteConfig, SendRateChangeTakesEffectAtTheNextFetch) {
     EXPECT_EQ(RemoteConfig::Get(RemoteInt::Network_SendRate), 20);
     EXPECT_EQ(net.SendRate(), 20);
     EXPECT_EQ(app->log().count(kFetched), 2u);
+}
+
+TEST(RemoteConfig, AKeptSettingSeesEveryChangeAtItsNextRead) {
+    // Read every frame by every enemy: a kept value must never lag the service's values.
+    constexpr RemoteFloat k = RemoteFloat::NetPosInterpolation_SendRateMultiplier_EnemyAI;
+    const std::string key{KeyInfo(k).key};
+    struct Case {
+        const char* what;
+        std::optional<RemoteValues> served;  // none: nothing fetched at this step
+        float expected;
+    } cases[] = {
+        {"nothing fetched yet", std::nullopt, 0.666f},
+        {"a value", RemoteValues{{key, 0.5}}, 0.5f},
+        {"a whole number", RemoteValues{{key, int64_t{2}}}, 2.0f},
+        {"no fetch in between", std::nullopt, 2.0f},
+        {"the key gone", RemoteValues{{"PVPMoneySnatch", 0.25}}, 0.666f},
+        {"a value of the wrong kind", RemoteValues{{key, std::string("fast")}}, 0.666f},
+        {"a value again", RemoteValues{{key, 0.25}}, 0.25f},
+        {"the same value again", RemoteValues{{key, 0.25}}, 0.25f},
+        {"another value", RemoteValues{{key, 1.5}}, 1.5f},
+    };
+    Device device;
+    auto app = device.start();
+    AppScope scope(*app);
+    KeptRemoteFloat kept(k);
+    for (const Case& c : cases) {
+        if (c.served) serveFixedSettings(*app, *c.served);
+        for (int read = 0; read < 2; ++read) {
+            EXPECT_FLOAT_EQ(kept.get(*app), c.expected) << c.what;
+            EXPECT_EQ(kept.get(*app), RemoteConfig::Get(k)) << c.what;
+        }
+        KeptRemoteFloat fresh(k);
+        EXPECT_EQ(fresh.get(*app), kept.get(*app)) << c.what;
+    }
 }
 
 TEST(RemoteConfig, UpdatePromptOnlyForANewerVersionAndOnlyInTheMainMenu) {
