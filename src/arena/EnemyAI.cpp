@@ -78,6 +78,7 @@ void EnemyAI::Awake() {
     multipleSpeed = multipleSpeedBuff = 1;
     coll = gameObject().GetComponent<BoxCollider2D>();
     AtackScript = gameObject().GetComponent<EnemyAtack>();
+    ownObjectFindsThis_ = gameObject().GetComponent<Entity>() == this;
     guns.assign(kGunObjects, nullptr);
     gunsAnime.assign(kGunObjects, nullptr);
     for (int i = 1; i <= kGunObjects; ++i) {
@@ -462,7 +463,7 @@ void EnemyAI::Update() {
     }
     turnGunPivot();
     const float dt = app().time().deltaTime;
-    if (master) Move(dt);
+    if (master) Move(dt, gm);
     else NetworkView(dt);
     if (GameObject* l = nicknameTxt.get()) {
         Vector3 p = transform().position();
@@ -499,7 +500,7 @@ Routine EnemyAI::CommitCur(float seconds) {
     isMovingInCurVector = false;
 }
 
-void EnemyAI::Move(float dt) {
+void EnemyAI::Move(float dt, const MatchState* gm) {
     const float f = static_cast<float>(facingRightInt);
     if (!isTarget && verMob != kSniper && !CheckPath()) {
         Flip();
@@ -511,7 +512,6 @@ void EnemyAI::Move(float dt) {
     const float width = coll ? coll->size().x : 0.3f;
     const uint32_t wall = static_cast<uint32_t>(layerMaskOnWall);
     const bool wallAhead = ray({p.x, p.y}, {f, 0}, width, wall) || ray({p.x, p.y + 0.3f}, {f, 0}, width, wall);
-    MatchState* gm = MatchState::inst();
     if (gm && gm->mapId == -1 && ray({p.x, p.y}, {f, 0}, width, kTutorialBarrier)) {
         RemoveTarget();
         Flip();
@@ -605,6 +605,8 @@ void EnemyAI::SearchEntity() {
     for (float dy : {0.4f, 0.1f, -0.4f, -0.1f}) {
         Physics2D::RaycastAll(eye, {f, dy}, searchDistance, kFighters, hits_);
         for (const RaycastHit2D& h : hits_) {
+            // The rays start behind the enemy, so its own body is among the hits.
+            if (h.gameObject == &gameObject() && ownObjectFindsThis_) continue;
             Entity* e = h.gameObject ? h.gameObject->GetComponentInParent<Entity>() : nullptr;
             if (!qualifies(e)) continue;
             setTarget(e);

@@ -19,6 +19,7 @@ class AudioSource;
 class BoxCollider2D;
 class Collider2D;
 class EnemyAtack;
+class MatchState;
 class NetClient;
 class ParticleSystem;
 class PlayerData;
@@ -214,7 +215,7 @@ private:
     void chooseGun();
     void think();
     void recover();
-    void Move(float dt);
+    void Move(float dt, const MatchState* gm);
     void NetworkView(float dt);
     void SearchEntity();
     void Follow();
@@ -251,6 +252,7 @@ private:
     Ref<Animator> shieldAnimator_;
     int isFriendParameter_ = -1;
     bool placedPending_ = false;  // placed in a staged scene and not yet come in
+    bool ownObjectFindsThis_ = false;  // the first entity on this object is this enemy
 };
 
 }  // namespace bw

@@ -197,7 +197,8 @@ void CharacterControl::computeSpeed() {
 
 void CharacterControl::Update() {
     refreshStateNames();
-    Entity::Update();  // 1. edge wrap
+    const bool local = isLocal();
+    if (local) EdgeWrap();  // 1. edge wrap
     if (timeFrozenForMe()) {
         if (Animator* a = bodyAnimator()) a->Play("idle", 0);
         return;
@@ -211,7 +212,7 @@ void CharacterControl::Update() {
 
     computeSpeed();
 
-    if (!isLocal()) {
+    if (!local) {
         followStream(dt);
         return;
     }
