@@ -106,7 +106,7 @@ void Collider2D::sync(PhysicsWorld2D& world) const {
     const GameObject& g = gameObject();
     // Like the engine this mirrors, a destroyed collider is found until its destroy takes effect at the end of
     // the frame. Checking liveness here would cost two cache misses per collider on every query.
-    bool on = enabled() && g.activeInHierarchy();
+    bool on = isActiveAndEnabled();  // kept on the component: the object's own line need not be read
     if (on) {
         syncGeometry(world);
         if (g.layer() != syncedLayer_) {

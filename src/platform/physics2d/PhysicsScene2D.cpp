@@ -29,17 +29,23 @@ void PhysicsScene2D::remove(const Collider2D* c) {
     colliders_.pop_back();
 }
 
-void PhysicsScene2D::syncAll() { syncFor(~0u); }
+// Every query starts here, and most find nothing moved and nothing waiting on their layers: that test stays in
+// the query, the rest is out of line.
+inline void PhysicsScene2D::syncFor(uint32_t layerMask) {
+    if (!(changedLayers_ & layerMask) && !(app_ && !app_->placementChanges().empty()) && App::currentOrNull()) return;
+    syncPending(layerMask);
+}
 
-void PhysicsScene2D::syncFor(uint32_t layerMask) {
+void PhysicsScene2D::syncPending(uint32_t layerMask) {
     if (App::currentOrNull()) {
-        // Usually nothing moved and nothing waits on these layers.
-        if ((changedLayers_ & layerMask) || (app_ && !app_->placementChanges().empty())) syncChanged(layerMask);
+        syncChanged(layerMask);
         return;
     }
     forgetChanged();
     for (const Collider2D* c : colliders_) c->sync(world_);
 }
+
+void PhysicsScene2D::syncAll() { syncFor(~0u); }
 
 void PhysicsScene2D::markChanged(const Collider2D* c) {
     if (!c->changed_) {

@@ -59,6 +59,7 @@ private:
     void remove(const Collider2D* c);
     int toColliders(std::vector<Collider2D*>& results);
     void syncFor(uint32_t layerMask);
+    void syncPending(uint32_t layerMask);
     void syncChanged(uint32_t layerMask);
     void markBelow(const GameObject& o);
     void markChanged(const Collider2D* c);
