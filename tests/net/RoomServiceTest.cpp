@@ -329,6 +329,72 @@ TEST_F(RoomService, BadPacketsAndForeignStreamsAreDroppedAndTheRoomGoesOn) {
     raw->close();
 }
 
+TEST_F(RoomService, AStreamUpdateIsTakenWholeOrDroppedWhole) {
+    add("A");
+    add("B");
+    ASSERT_TRUE(h.everyoneInRoom());
+    // A client of its own streams its own object with whatever bytes each case holds.
+    auto raw = h.network().connect(nullptr, "raw");
+    auto sendRaw = [&](const msg::ClientMessage& m) {
+        std::vector<uint8_t> b;
+        std::string e;
+        ASSERT_TRUE(encodeMessage(m, b, e));
+        raw->send(b, NetChannel::Reliable);
+    };
+    sendRaw(msg::Hello{kNetProtocolVersion, "1", "streamer", "X"});
+    sendRaw(msg::JoinRoom{"room", false, {}, "X"});
+    h.step(2);
+    sendRaw(msg::Instantiate{3001, "Probe", {}, 0, false, 0});
+    h.step(3);
+    NetView* view = viewOn(1, 3001);
+    ASSERT_NE(view, nullptr);
+    auto* copy = view->gameObject().GetComponent<StreamProbe>();
+
+    constexpr auto S = static_cast<uint8_t>(WireType::Short), V = static_cast<uint8_t>(WireType::Vector2),
+                   B = static_cast<uint8_t>(WireType::Bool);
+    const std::vector<uint8_t> aim7 = {S, 7, 0}, pos12 = {V, 0, 0, 0x80, 0x3F, 0, 0, 0, 0x40};  // 7; (1, 2)
+    auto join = [](std::initializer_list<std::vector<uint8_t>> parts) {
+        std::vector<uint8_t> out;
+        for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> data;
+        const char* logged;  // nullptr: taken without a word
+        int16_t aim;
+        Vector2 pos;
+        bool read;  // the object's reader ran
+    };
+    const Case cases[] = {
+        {"whole", join({aim7, pos12}), nullptr, 7, {1, 2}, true},
+        {"an unknown type", join({{S, 9, 0}, {77, 1, 2}}), "unknown value type 77 at byte 3", 7, {1, 2}, false},
+        {"a value cut short", join({{S, 9, 0}, {V, 0, 0, 0x80, 0x3F, 0, 0}}), "truncated: int at byte 8 needs 4 bytes, 2 left",
+         7, {1, 2}, false},
+        {"a bad bool at the end", join({{S, 9, 0}, pos12, {B, 2}}), "bad bool 2 at byte 13", 7, {1, 2}, false},
+        {"values in another order", join({pos12, aim7}), "expected short, got Vector2", 0, {}, true},
+        {"no values", {}, "no more values", 0, {}, true},
+        {"a value too many", join({{S, 5, 0}, pos12, {B, 1}}), "1 values left unread", 5, {1, 2}, true},
+        {"whole again", join({{S, 6, 0}, pos12}), nullptr, 6, {1, 2}, true},
+    };
+    uint32_t seq = 0;
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        h.device(1).log().clear();
+        view->streamErrorLogged = false;
+        int before = copy->received;
+        sendRaw(msg::Stream{++seq, 0, {{3001, c.data}}});
+        h.step(2);
+        EXPECT_EQ(copy->received, before + (c.read ? 1 : 0));
+        EXPECT_EQ(copy->gotAim, c.aim);
+        EXPECT_EQ(copy->gotPos.x, c.pos.x);
+        EXPECT_EQ(copy->gotPos.y, c.pos.y);
+        if (c.logged) EXPECT_TRUE(h.device(1).log().contains(std::string("(view 3001) dropped: ") + c.logged));
+        else EXPECT_FALSE(h.device(1).log().contains("dropped"));
+    }
+    raw->close();
+}
+
 class RoomServiceWithLatency : public RoomService {
 protected:
     RoomServiceWithLatency() : RoomService(0.1) {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -41,7 +42,14 @@ const char* toString(NetSender s) {
     return "?";
 }
 
+NetCatalogue::CallKey NetCatalogue::keyOf(std::string_view name, size_t argCount) {
+    uint64_t head = 0;
+    if (!name.empty()) std::memcpy(&head, name.data(), std::min(name.size(), sizeof head));
+    return {head, static_cast<uint32_t>(name.size()), static_cast<uint32_t>(argCount)};
+}
+
 NetCallSpec& NetCatalogue::call(NetCallSpec spec) {
+    callKeys_.push_back(keyOf(spec.name, spec.args.size()));
     calls_.push_back(std::move(spec));
     return calls_.back();
 }
@@ -98,10 +106,14 @@ std::string NetCatalogue::checkSend(std::string_view name, const std::vector<Wir
 }
 
 const NetCallSpec* NetCatalogue::findCall(std::string_view name, std::span<const WireValue> args) const {
-    for (auto& c : calls_) {
-        if (c.name.size() != name.size() || c.args.size() != args.size() || c.name != name) continue;
+    const CallKey key = keyOf(name, args.size());
+    for (size_t i = 0; i < callKeys_.size(); ++i) {
+        const CallKey& k = callKeys_[i];
+        if (k.head != key.head || k.nameSize != key.nameSize || k.argCount != key.argCount) continue;
+        const NetCallSpec& c = calls_[i];
+        if (c.name != name) continue;
         bool match = true;
-        for (size_t i = 0; match && i < args.size(); ++i) match = args[i].type() == c.args[i];
+        for (size_t a = 0; match && a < args.size(); ++a) match = args[a].type() == c.args[a];
         if (match) return &c;
     }
     return nullptr;

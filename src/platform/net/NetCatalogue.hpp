@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -76,7 +77,16 @@ public:
 
 private:
     std::string unknownCall(std::string_view name) const;
+    // What findCall compares first, per call in calls_' order: together in a few cache lines, where the specs
+    // lie a few lines apart each. (A call's name and arguments stay as they were added.)
+    struct CallKey {
+        uint64_t head;  // the name's first eight bytes
+        uint32_t nameSize;
+        uint32_t argCount;
+    };
+    static CallKey keyOf(std::string_view name, size_t argCount);
     std::vector<NetCallSpec> calls_;
+    std::vector<CallKey> callKeys_;
     std::vector<NetPropertySpec> roomProps_;
     std::vector<NetPropertySpec> playerProps_;
 };

@@ -3,7 +3,6 @@
 #include <array>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -211,16 +210,19 @@ private:
     std::vector<std::vector<uint8_t>> outbox_;
     size_t outboxUsed_ = 0;
     // Kept between frames so that steady traffic reuses their storage: the event polled, the message decoded
-    // from it, the call being sent, a stream update's values.
+    // from it, the call being sent, a stream update's strings and arrays while they are checked.
     TransportEvent event_;
     MessageSlots<msg::ServerMessage> incoming_;
     msg::ClientMessage callMessage_;
     StreamView streamUpdate_;
-    std::vector<WireValue> streamValues_;
+    WireValue streamScratch_;
     std::vector<msg::StreamChunk> spareChunks_;
     std::deque<std::function<void()>> localEvents_;
     std::vector<NetCallbacks*> listeners_;
-    std::map<int, NetView*> views_;
+    // By view id, in order; the count of registrations lets a walk over them see a change made by what it calls.
+    std::vector<std::pair<int, NetView*>> views_;
+    uint32_t viewsChanged_ = 0;
+    std::vector<std::pair<int, NetView*>>::const_iterator viewAt(int viewId) const;  // the first at or after
     int nextPlayerView_ = 1;
     int nextRoomView_ = kFirstRoomObjectViewId;
     Ref<GameObject> spawnHolder_;

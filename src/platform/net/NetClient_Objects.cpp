@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/engine/App.hpp"
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Log.hpp"
@@ -11,29 +13,41 @@
 
 namespace bw {
 
+std::vector<std::pair<int, NetView*>>::const_iterator NetClient::viewAt(int viewId) const {
+    return std::lower_bound(views_.begin(), views_.end(), viewId, [](const auto& e, int id) { return e.first < id; });
+}
+
 bool NetClient::registerView(NetView& view) {
     int id = view.ViewID();
     if (id <= 0) return false;
-    auto it = views_.find(id);
-    if (it != views_.end() && it->second != &view) {
+    auto it = viewAt(id);
+    if (it != views_.end() && it->first == id) {
+        if (it->second == &view) {
+            view.registered_ = true;
+            return true;
+        }
         Log::Error("View id {} of '{}' is already used by '{}'", id, view.gameObject().name,
                    it->second->gameObject().name);
         return false;
     }
-    views_[id] = &view;
+    views_.emplace(it, id, &view);
+    ++viewsChanged_;
     view.registered_ = true;
     return true;
 }
 
 void NetClient::unregisterView(NetView& view) {
-    auto it = views_.find(view.ViewID());
-    if (it != views_.end() && it->second == &view) views_.erase(it);
+    auto it = viewAt(view.ViewID());
+    if (it != views_.end() && it->first == view.ViewID() && it->second == &view) {
+        views_.erase(it);
+        ++viewsChanged_;
+    }
     view.registered_ = false;
 }
 
 NetView* NetClient::findView(int viewId) const {
-    auto it = views_.find(viewId);
-    return it == views_.end() ? nullptr : it->second;
+    auto it = viewAt(viewId);
+    return it != views_.end() && it->first == viewId ? it->second : nullptr;
 }
 
 bool NetClient::isMine(const NetView& view) const {
@@ -57,7 +71,7 @@ int NetClient::allocateViewId(bool roomObject) {
         for (int i = kFirstRoomObjectViewId; i < kViewIdsPerActor; ++i) {
             int id = nextRoomView_;
             nextRoomView_ = id + 1 < kViewIdsPerActor ? id + 1 : kFirstRoomObjectViewId;
-            if (!views_.count(id)) return id;
+            if (!findView(id)) return id;
         }
         return 0;
     }
@@ -65,13 +79,13 @@ int NetClient::allocateViewId(bool roomObject) {
         int sub = nextPlayerView_;
         nextPlayerView_ = sub % (kViewIdsPerActor - 1) + 1;
         int id = localActor_ * kViewIdsPerActor + sub;
-        if (!views_.count(id)) return id;
+        if (!findView(id)) return id;
     }
     return 0;
 }
 
 GameObject* NetClient::spawn(int viewId, std::string_view prefab, Vector3 pos, float rot, int owner, int creator) {
-    if (views_.count(viewId)) {
+    if (findView(viewId)) {
         Log::Warning("Object '{}' for view {} not made: that view exists here already", prefab, viewId);
         return nullptr;
     }
@@ -229,8 +243,10 @@ void NetClient::serializeViews() {
     auto& s = std::get<msg::Stream>(streamMessage_);
     size_t used = 0;
     double now = Time();
-    for (auto& [id, view] : views_) {
-        if (!isMine(*view) || !view->isActiveAndEnabled() || !view->hasObservers()) continue;
+    for (size_t i = 0; i < views_.size(); ++i) {
+        auto [id, view] = views_[i];
+        // A view without observers writes nothing, and an empty chunk is not sent.
+        if (!isMine(*view) || !view->isActiveAndEnabled()) continue;
         if (used == s.chunks.size()) {
             if (spareChunks_.empty()) s.chunks.emplace_back();
             else {
@@ -244,7 +260,15 @@ void NetClient::serializeViews() {
         WireWriter w(chunk.data);
         NetStream stream(w);
         NetMessageInfo info{LocalPlayer(), localActor_, now, view};
+        uint32_t changes = viewsChanged_;
         view->serialize(stream, info);
+        if (viewsChanged_ != changes) {
+            // A serializer made or removed views: go on with the first id after this one, as a walk over a map
+            // would (the loop's ++i steps onto it; from 0 the unsigned - 1 wraps and ++i brings it back).
+            auto after = std::upper_bound(views_.begin(), views_.end(), id,
+                                          [](int v, const auto& e) { return v < e.first; });
+            i = static_cast<size_t>(after - views_.begin()) - 1;
+        }
         if (!w.ok()) {
             if (!view->streamErrorLogged) Log::Warning("State of view {} not sent: {}", id, w.error());
             view->streamErrorLogged = true;
@@ -276,22 +300,18 @@ void NetClient::onStream(const StreamView& m) {
     uint32_t& last = known != lastStreamSeq_.end() ? known->second : lastStreamSeq_.emplace_back(m.sender, 0).second;
     if (last != 0 && static_cast<int32_t>(m.seq - last) <= 0) return;
     last = m.seq;
-    std::vector<WireValue>& values = streamValues_;
     for (auto& chunk : m.chunks) {
         NetView* view = findView(chunk.viewId);
         if (!view || isMine(*view)) continue;
+        // Every value is checked before the object reads any: a malformed update is dropped whole.
         WireReader r(chunk.data);
         size_t n = 0;
-        for (; r.ok() && !r.atEnd(); ++n) {
-            if (n == values.size()) values.emplace_back();
-            r.value(values[n]);
-        }
-        values.resize(n);
+        for (; r.ok() && !r.atEnd(); ++n) r.skipValue(streamScratch_);
         std::string problem;
         if (!r.ok()) problem = r.error();
         NetMessageInfo info{player(m.sender), m.sender, m.sentTime, view};
         if (problem.empty()) {
-            NetStream stream(values);
+            NetStream stream(chunk.data, n);
             view->serialize(stream, info);
             if (!stream.ok()) problem = stream.error();
             else if (stream.unread()) problem = std::to_string(stream.unread()) + " values left unread";

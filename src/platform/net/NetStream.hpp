@@ -1,7 +1,9 @@
 #pragma once
+#include <span>
 #include <string>
 #include <vector>
 
+#include "platform/net/WireReader.hpp"
 #include "platform/net/WireValue.hpp"
 #include "platform/net/WireWriter.hpp"
 
@@ -23,10 +25,11 @@ struct NetMessageInfo {
 class NetStream {
 public:
     explicit NetStream(WireWriter& w) : writer_(&w) {}
-    explicit NetStream(const std::vector<WireValue>& values) : values_(&values) {}
+    // Reads the `count` values `data` holds, each checked already (WireReader::skipValue).
+    NetStream(std::span<const uint8_t> data, size_t count) : reader_(data), reading_(true), count_(count) {}
 
     bool IsWriting() const { return writer_ != nullptr; }
-    bool IsReading() const { return values_ != nullptr; }
+    bool IsReading() const { return reading_; }
 
     template <WireScalar T>
     void SendNext(const T& value) {
@@ -41,29 +44,31 @@ public:
     }
     template <WireScalar T>
     bool ReceiveNext(T& out) {
-        if (!values_ || !ok()) return false;
-        if (next_ >= values_->size()) {
+        if (!reading_ || !ok()) return false;
+        if (next_ >= count_) {
             error_ = "no more values";
             return false;
         }
-        const WireValue& v = (*values_)[next_];
-        const T* t = v.get<T>();
-        if (!t) {
-            error_ = std::string("expected ") + wireTypeName(WireTypeOf<T>::value) + ", got " + wireTypeName(v.type());
+        WireType type = reader_.peekType();
+        if (type != WireTypeOf<T>::value) {
+            error_ = std::string("expected ") + wireTypeName(WireTypeOf<T>::value) + ", got " + wireTypeName(type);
             return false;
         }
-        out = *t;
+        reader_.u8();
+        reader_.payload(out);
         ++next_;
         return true;
     }
 
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
-    size_t unread() const { return values_ ? values_->size() - next_ : 0; }
+    size_t unread() const { return reading_ ? count_ - next_ : 0; }
 
 private:
     WireWriter* writer_ = nullptr;
-    const std::vector<WireValue>* values_ = nullptr;
+    WireReader reader_{{}};
+    bool reading_ = false;
+    size_t count_ = 0;
     size_t next_ = 0;
     std::string error_;
 };

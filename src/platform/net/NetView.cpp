@@ -106,12 +106,6 @@ void NetView::dispatchCall(std::string_view name, std::span<const WireValue> arg
                      viewId_);
 }
 
-bool NetView::hasObservers() const {
-    for (auto& c : gameObject().components())
-        if (c->alive() && componentAs<NetStreamObserver>(c.get())) return true;
-    return false;
-}
-
 bool NetView::serialize(NetStream& stream, const NetMessageInfo& info) {
     auto& comps = gameObject().components();
     for (size_t i = 0; i < comps.size(); ++i) {

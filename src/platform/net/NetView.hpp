@@ -93,7 +93,6 @@ public:
     void detachFromClient() { registered_ = false; }
     bool registered() const { return registered_; }
     const std::string& prefabName() const { return prefab_; }
-    bool hasObservers() const;
     bool streamErrorLogged = false;
 
 protected:

@@ -110,50 +110,57 @@ WireValue WireReader::value() {
     return v;
 }
 
+namespace {
+// Calls f(static_cast<T*>(nullptr)) for the type T of the values `type` tags (not null).
+template <class F>
+void withValueType(WireType type, F&& f) {
+    switch (type) {
+        case WireType::Null: break;
+        case WireType::Bool: f(static_cast<bool*>(nullptr)); break;
+        case WireType::Byte: f(static_cast<uint8_t*>(nullptr)); break;
+        case WireType::Short: f(static_cast<int16_t*>(nullptr)); break;
+        case WireType::Int: f(static_cast<int32_t*>(nullptr)); break;
+        case WireType::Long: f(static_cast<int64_t*>(nullptr)); break;
+        case WireType::Float: f(static_cast<float*>(nullptr)); break;
+        case WireType::Double: f(static_cast<double*>(nullptr)); break;
+        case WireType::String: f(static_cast<std::string*>(nullptr)); break;
+        case WireType::Vector2: f(static_cast<Vector2*>(nullptr)); break;
+        case WireType::Vector3: f(static_cast<Vector3*>(nullptr)); break;
+        case WireType::ByteArray: f(static_cast<std::vector<uint8_t>*>(nullptr)); break;
+        case WireType::ShortArray: f(static_cast<std::vector<int16_t>*>(nullptr)); break;
+        case WireType::IntArray: f(static_cast<std::vector<int32_t>*>(nullptr)); break;
+        case WireType::FloatArray: f(static_cast<std::vector<float>*>(nullptr)); break;
+        case WireType::StringArray: f(static_cast<std::vector<std::string>*>(nullptr)); break;
+    }
+}
+}  // namespace
+
+bool WireReader::unknownTag(uint8_t t) {
+    if (ok()) fail(fmt::format("unknown value type {} at byte {}", t, pos_ - 1));
+    return false;
+}
+
 void WireReader::value(WireValue& v) {
-    uint8_t tag = u8();
-    if (ok() && tag >= kWireTypeCount) fail(fmt::format("unknown value type {} at byte {}", tag, pos_ - 1));
-    if (!ok()) {
+    WireType type{};
+    if (!tag(type) || type == WireType::Null) {
         v = WireValue{};
         return;
     }
-    switch (static_cast<WireType>(tag)) {
-        case WireType::Null: v = WireValue{}; break;
-        case WireType::Bool: v = boolean(); break;
-        case WireType::Byte: v = u8(); break;
-        case WireType::Short: v = i16(); break;
-        case WireType::Int: v = i32(); break;
-        case WireType::Long: v = i64(); break;
-        case WireType::Float: v = f32(); break;
-        case WireType::Double: v = f64(); break;
-        case WireType::String: string(slot<std::string>(v)); break;
-        case WireType::Vector2: v = vec2(); break;
-        case WireType::Vector3: v = vec3(); break;
-        case WireType::ByteArray: bytes(slot<std::vector<uint8_t>>(v)); break;
-        case WireType::StringArray: v = stringList(); break;
-        case WireType::ShortArray: {
-            size_t n = count16(2, "short array");
-            auto& a = slot<std::vector<int16_t>>(v);
-            a.resize(n);
-            for (auto& e : a) e = i16();
-            break;
-        }
-        case WireType::IntArray: {
-            size_t n = count16(4, "int array");
-            auto& a = slot<std::vector<int32_t>>(v);
-            a.resize(n);
-            for (auto& e : a) e = i32();
-            break;
-        }
-        case WireType::FloatArray: {
-            size_t n = count16(4, "float array");
-            auto& a = slot<std::vector<float>>(v);
-            a.resize(n);
-            for (auto& e : a) e = f32();
-            break;
-        }
-    }
+    withValueType(type, [&]<class T>(T*) { payload(slot<T>(v)); });
     if (!ok()) v = WireValue{};
+}
+
+void WireReader::readPast(WireValue& scratch) {
+    WireType type{};
+    if (!tag(type)) return;
+    withValueType(type, [&]<class T>(T*) {
+        if constexpr (std::is_trivially_copyable_v<T>) {
+            T ignored{};
+            payload(ignored);
+        } else {
+            payload(slot<T>(scratch));
+        }
+    });
 }
 
 std::vector<WireValue> WireReader::values() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/engine/Math.hpp"
@@ -44,6 +45,26 @@ public:
     void value(WireValue& out);
     void values(std::vector<WireValue>& out);
     PropertyTable table();
+    // What value() reads after the type tag, for a value of type T.
+    template <WireScalar T>
+    void payload(T& out);
+    // Reads past one value as value() reads it, failing the same way, without keeping it (only strings and
+    // arrays are read into `scratch`): a stream update's values are checked whole before any is taken.
+    void skipValue(WireValue& scratch) {
+        // A fixed-size value wholly there (a bool a 0 or 1) is stepped over; anything else is read to the byte.
+        if (ok() && pos_ < data_.size()) {
+            uint8_t t = data_[pos_];
+            int size = t < kWireTypeCount ? kFixedSizes[t] : -1;
+            if (size >= 0 && data_.size() - pos_ > static_cast<size_t>(size) &&
+                (t != static_cast<uint8_t>(WireType::Bool) || data_[pos_ + 1] <= 1)) [[likely]] {
+                pos_ += 1 + static_cast<size_t>(size);
+                return;
+            }
+        }
+        readPast(scratch);
+    }
+    // The type tag of the next value, not read (null at the end).
+    WireType peekType() const { return pos_ < data_.size() ? static_cast<WireType>(data_[pos_]) : WireType::Null; }
 
     bool ok() const { return error_.empty(); }
     const std::string& error() const { return error_; }
@@ -69,9 +90,44 @@ private:
         return v;
     }
     size_t count16(size_t minElementBytes, const char* what);
+    // The payload bytes of each value type, -1 where they vary.
+    static constexpr int8_t kFixedSizes[kWireTypeCount] = {0, 1, 1, 2, 4, 8, 4, 8, -1, 8, 12, -1, -1, -1, -1, -1};
+    void readPast(WireValue& scratch);
+    // A value's type tag; false (and failed) when it is none.
+    bool tag(WireType& out) {
+        uint8_t t = u8();
+        if (t >= kWireTypeCount) [[unlikely]] return unknownTag(t);
+        out = static_cast<WireType>(t);
+        return ok();
+    }
+    bool unknownTag(uint8_t t);
+    template <class E>
+    void array(std::vector<E>& out, const char* what) {
+        out.resize(count16(sizeof(E), what));
+        for (auto& e : out) payload(e);
+    }
     std::span<const uint8_t> data_;
     size_t pos_ = 0;
     std::string error_;
 };
+
+template <WireScalar T>
+void WireReader::payload(T& out) {
+    if constexpr (std::is_same_v<T, bool>) out = boolean();
+    else if constexpr (std::is_same_v<T, uint8_t>) out = u8();
+    else if constexpr (std::is_same_v<T, int16_t>) out = i16();
+    else if constexpr (std::is_same_v<T, int32_t>) out = i32();
+    else if constexpr (std::is_same_v<T, int64_t>) out = i64();
+    else if constexpr (std::is_same_v<T, float>) out = f32();
+    else if constexpr (std::is_same_v<T, double>) out = f64();
+    else if constexpr (std::is_same_v<T, std::string>) string(out);
+    else if constexpr (std::is_same_v<T, Vector2>) out = vec2();
+    else if constexpr (std::is_same_v<T, Vector3>) out = vec3();
+    else if constexpr (std::is_same_v<T, std::vector<uint8_t>>) bytes(out);
+    else if constexpr (std::is_same_v<T, std::vector<int16_t>>) array(out, "short array");
+    else if constexpr (std::is_same_v<T, std::vector<int32_t>>) array(out, "int array");
+    else if constexpr (std::is_same_v<T, std::vector<float>>) array(out, "float array");
+    else out = stringList();
+}
 
 }  // namespace bw
