@@ -109,9 +109,10 @@ void NetView::dispatchCall(std::string_view name, std::span<const WireValue> arg
 bool NetView::serialize(NetStream& stream, const NetMessageInfo& info) {
     auto& comps = gameObject().components();
     for (size_t i = 0; i < comps.size(); ++i) {
+        // The type first: it lies in the component itself, its liveness a pointer away (most are no observers).
         Component* c = comps[i].get();
-        if (!c->alive()) continue;
-        if (auto* o = componentAs<NetStreamObserver>(c)) o->OnSerializeNetworkView(stream, info);
+        auto* o = componentAs<NetStreamObserver>(c);
+        if (o && c->alive()) o->OnSerializeNetworkView(stream, info);
     }
     return stream.ok();
 }
