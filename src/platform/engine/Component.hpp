@@ -65,21 +65,22 @@ private:
     friend class Scheduler;
     template <class T>
     friend T* componentAs(Component* c);
-    GameObject* owner_ = nullptr;
-    // Its object's App and transform, and whether the object is active in the hierarchy, kept here: asked for on
-    // every call, they need not read the object.
-    App* app_ = nullptr;
-    Transform* transform_ = nullptr;
-    uint32_t typeId_ = UINT32_MAX;  // of its own (most derived) type, set by AddComponent
+    // What the frame's calls and liveness checks read comes first, on the line of the vtable pointer.
+    static constexpr uint8_t kBaseFixedUpdate = 1, kBaseUpdate = 2, kBaseLateUpdate = 4;
+    uint8_t baseCalls_ = 0;
     bool enabled_ = true;
+    bool ownerActive_ = false;
+    uint8_t resting_ = 0;  // calls it has asked to be left out of, as baseCalls_
+    uint8_t listed_ = 0;   // the scene's lists of calls it is in, a bit per list
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
-    static constexpr uint8_t kBaseFixedUpdate = 1, kBaseUpdate = 2, kBaseLateUpdate = 4;
-    uint8_t baseCalls_ = 0;
-    uint8_t resting_ = 0;  // calls it has asked to be left out of, as baseCalls_
-    bool ownerActive_ = false;
-    uint8_t listed_ = 0;  // the scene's lists of calls it is in, a bit per list
+    uint32_t typeId_ = UINT32_MAX;  // of its own (most derived) type, set by AddComponent
+    GameObject* owner_ = nullptr;
+    // Its object's transform and App, and (ownerActive_) whether the object is active in the hierarchy, kept here:
+    // asked for on every call, they need not read the object.
+    Transform* transform_ = nullptr;
+    App* app_ = nullptr;
     uint32_t dispatchIndex_ = UINT32_MAX;
     uint32_t routines_ = 0;  // started and not yet released: most components never start one
 };

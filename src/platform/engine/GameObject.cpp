@@ -7,7 +7,7 @@
 
 namespace bw {
 
-GameObject::GameObject(App& app, std::string n) : name(std::move(n)), app_(app), transform_(*this) {}
+GameObject::GameObject(App& app, std::string n) : transform_(*this), app_(app), name(std::move(n)) {}
 
 GameObject::~GameObject() {
     children_.clear();

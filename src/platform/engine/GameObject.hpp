@@ -25,8 +25,7 @@ public:
     GameObject(App& app, std::string name);
     ~GameObject() override;
 
-    std::string name;
-    std::string tag = "Untagged";
+    // (name and tag are declared at the end, behind what every frame reads.)
 
     int layer() const { return layer_; }
     // Layers are 0..31; a change is seen by the very next physics query.
@@ -124,19 +123,25 @@ private:
         for (GameObject* o = from; o; o = o->parent_) o->placementWatchers_ = static_cast<uint32_t>(o->placementWatchers_ + delta);
     }
 
-    App& app_;
-    int layer_ = 0;
-    Transform transform_;
-    GameObject* parent_ = nullptr;
-    ChildList children_;
-    ComponentVector components_;
+    // What the frame's walks read first: liveness, activity, the parent and the local position share the object's
+    // first cache line (a read of its world position needs no other); what a move writes follows on the next.
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;  // set when placed into the scene
-    bool persistent_ = false;         // DontDestroyOnLoad
     bool placed_ = false;             // part of the live scene graph
     bool placementReported_ = false;  // listed in the App's placement changes
+    bool persistent_ = false;         // DontDestroyOnLoad
+    GameObject* parent_ = nullptr;
+    Transform transform_;
     uint32_t placementWatchers_ = 0;  // on this object and below
-    uint32_t siblingHint_ = 0;        // its place among its siblings when it was put there
+    int layer_ = 0;
+    App& app_;
+    ComponentVector components_;
+    ChildList children_;
+    uint32_t siblingHint_ = 0;  // its place among its siblings when it was put there
+
+public:
+    std::string name;
+    std::string tag = "Untagged";
 };
 
 // Queue a destroy for the end of the frame (or after `delay` seconds of game time).

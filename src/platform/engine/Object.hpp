@@ -19,19 +19,30 @@ public:
     virtual ~Object() { life_->alive = false; }
 
     const std::shared_ptr<ObjectLife>& life() const { return life_; }
-    // False once destroyed (or once a destroy is queued for the end of the frame).
-    bool alive() const { return life_->alive && !destroyQueued_; }
+    // False once destroyed (or once a destroy is queued for the end of the frame). Read from the object itself: the
+    // shared flag is for references that may outlive it.
+    bool alive() const { return !dead_ && !destroyQueued_; }
 
     // Objects and components come and go with every shot: their memory is recycled (see Recycler.hpp).
     BW_RECYCLED_ALLOCATION
 
 protected:
-    void markDead() { life_->alive = false; }
-    bool destroyQueued_ = false;
+    void markDead() {
+        dead_ = true;
+        life_->alive = false;
+    }
     friend class SceneManager;
 
 private:
     std::shared_ptr<ObjectLife> life_;
+
+protected:
+    // Behind the vtable pointer and the shared flag, so that the flags of derived classes declared first follow
+    // on the same cache line.
+    bool destroyQueued_ = false;
+
+private:
+    bool dead_ = false;
 };
 
 // A weak reference to an engine object (a GameObject or a component): null once the object is destroyed.

@@ -46,6 +46,17 @@ struct Block {
     Block* next;
 };
 
+// Blocks of a cache line or more start on a line: an object's fields read together then share as few lines as its
+// layout allows, wherever it lands.
+constexpr std::size_t kLine = 64;
+void* heapTake(std::size_t bytes) {
+    return bytes >= kLine ? ::operator new(bytes, std::align_val_t{kLine}) : ::operator new(bytes);
+}
+void heapGive(void* p, std::size_t bytes) noexcept {
+    if (bytes >= kLine) ::operator delete(p, std::align_val_t{kLine});
+    else ::operator delete(p);
+}
+
 struct Lists {
     Block* head[kClasses] = {};
     uint32_t count[kClasses] = {};
@@ -78,7 +89,7 @@ struct ThreadLists {
             while (Block* b = lists->head[c]) {
                 show(b, bytes);
                 lists->head[c] = b->next;
-                ::operator delete(b);
+                heapGive(b, bytes);
             }
         }
         delete lists;
@@ -107,7 +118,7 @@ void* take(std::size_t size) {
     if (size > kLargest) return ::operator new(size);
     const std::size_t cls = classOf(size);
     const std::size_t bytes = (cls + 1) * kGranule;
-    if (t_gone) return ::operator new(bytes);
+    if (t_gone) return heapTake(bytes);
     Lists& lists = threadLists();
     if (Block* b = lists.head[cls]) {
         show(b, bytes);
@@ -115,7 +126,7 @@ void* take(std::size_t size) {
         --lists.count[cls];
         return b;
     }
-    return ::operator new(bytes);
+    return heapTake(bytes);
 }
 
 void give(void* p, std::size_t size) noexcept {
@@ -127,12 +138,12 @@ void give(void* p, std::size_t size) noexcept {
     const std::size_t cls = classOf(size);
     const std::size_t bytes = (cls + 1) * kGranule;
     if (t_gone) {
-        ::operator delete(p);
+        heapGive(p, bytes);
         return;
     }
     Lists& lists = threadLists();
     if (lists.count[cls] >= capOf(cls)) {
-        ::operator delete(p);
+        heapGive(p, bytes);
         return;
     }
     auto* b = static_cast<Block*>(p);

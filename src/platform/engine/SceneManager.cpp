@@ -28,7 +28,8 @@ void SceneManager::shutdown() {
     dispatch_.clear();
     deadInDispatch_ = 0;
     for (size_t l = 0; l < kCallLists; ++l) {
-        calls_[l].clear();
+        calls_[l].index.clear();
+        calls_[l].component.clear();
         goneInCalls_[l] = 0;
     }
 }
@@ -313,7 +314,7 @@ size_t SceneManager::objectCount() const {
 }
 
 void SceneManager::queueDestroy(GameObject* obj, float delay) {
-    if (!obj || !obj->life()->alive || obj->destroyQueued_) return;
+    if (!obj || !obj->alive()) return;
     if (delay > 0) {
         delayed_.push_back({Ref<GameObject>(obj), app_.time().time + delay});
         nextDelayedAt_ = std::min(nextDelayedAt_, delayed_.back().at);
@@ -324,7 +325,7 @@ void SceneManager::queueDestroy(GameObject* obj, float delay) {
 }
 
 void SceneManager::queueDestroy(Component* c) {
-    if (!c || !c->life()->alive || c->destroyQueued_) return;
+    if (!c || !c->alive()) return;
     c->destroyQueued_ = true;
     relist(c);
     destroyQueue_.push_back({c, c->life(), true});
@@ -345,34 +346,39 @@ void SceneManager::onComponentAttached(Component* c) {
 }
 
 size_t SceneManager::findCall(CallList list, uint32_t index) const {
-    const auto& ids = calls_[list];
-    return static_cast<size_t>(std::lower_bound(ids.begin(), ids.end(), index, [](const Call& a, uint32_t i) {
-                                   return (a.index & ~kGone) < i;
+    const auto& ids = calls_[list].index;
+    return static_cast<size_t>(std::lower_bound(ids.begin(), ids.end(), index, [](uint32_t a, uint32_t i) {
+                                   return (a & ~kGone) < i;
                                }) - ids.begin());
 }
 
 void SceneManager::join(CallList list, Component* c) {
-    auto& ids = calls_[list];
+    auto& ids = calls_[list].index;
+    auto& components = calls_[list].component;
     const uint32_t index = c->dispatchIndex_;
     // Mostly a new component, the last one made.
-    if (ids.empty() || (ids.back().index & ~kGone) < index) {
-        ids.push_back({index, c});
+    if (ids.empty() || (ids.back() & ~kGone) < index) {
+        ids.push_back(index);
+        components.push_back(c);
         return;
     }
     const size_t at = findCall(list, index);
     // Its old entry, or a left one at its place or just before it, takes it without moving the rest; the one
     // before only if the running pass has yet to reach it (it would be passed over, coming later in the order).
-    if ((ids[at].index & ~kGone) == index || (ids[at].index & kGone)) {
-        ids[at] = {index, c};
+    if ((ids[at] & ~kGone) == index || (ids[at] & kGone)) {
+        ids[at] = index;
+        components[at] = c;
         --goneInCalls_[list];
         return;
     }
-    if (at > 0 && (ids[at - 1].index & kGone) && !(running_[list] && at - 1 <= cursor_[list])) {
-        ids[at - 1] = {index, c};
+    if (at > 0 && (ids[at - 1] & kGone) && !(running_[list] && at - 1 <= cursor_[list])) {
+        ids[at - 1] = index;
+        components[at - 1] = c;
         --goneInCalls_[list];
         return;
     }
-    ids.insert(ids.begin() + static_cast<long>(at), Call{index, c});
+    ids.insert(ids.begin() + static_cast<long>(at), index);
+    components.insert(components.begin() + static_cast<long>(at), c);
     if (running_[list] && at <= cursor_[list]) ++cursor_[list];
 }
 
@@ -457,12 +463,12 @@ std::unique_ptr<GameObject> SceneManager::detach(GameObject* obj) {
 }
 
 void SceneManager::runStarts() {
-    auto& ids = calls_[kStartCalls];
+    auto& components = calls_[kStartCalls].component;
     size_t& k = cursor_[kStartCalls];
     running_[kStartCalls] = true;
-    for (k = 0; k < ids.size(); ++k) {
-        if (ids[k].index & kGone) continue;
-        Component* c = ids[k].component;
+    for (k = 0; k < components.size(); ++k) {
+        Component* c = components[k];
+        if (!c) continue;
         c->started_ = true;
         relist(c);  // from this list to the frame's calls
         c->Start();
@@ -471,12 +477,12 @@ void SceneManager::runStarts() {
 }
 
 void SceneManager::runCalls(CallList list, uint8_t baseBit, void (Component::*call)()) {
-    auto& ids = calls_[list];
+    auto& components = calls_[list].component;
     size_t& k = cursor_[list];
     running_[list] = true;
-    for (k = 0; k < ids.size(); ++k) {
-        if (ids[k].index & kGone) continue;
-        Component* c = ids[k].component;
+    for (k = 0; k < components.size(); ++k) {
+        Component* c = components[k];
+        if (!c) continue;
         if (c->baseCalls_ & baseBit) {
             c->listed_ &= static_cast<uint8_t>(~(1u << list));
             dropCall(list, k);
@@ -502,7 +508,7 @@ void SceneManager::broadcastApplicationQuit() {
 }
 
 void SceneManager::teardownComponent(Component* c) {
-    if (!c->life()->alive) return;
+    if (c->dead_) return;
     app_.scheduler().stopAllOf(c);
     if (c->enabledCalled_) {
         c->enabledCalled_ = false;
@@ -519,7 +525,7 @@ void SceneManager::teardownComponent(Component* c) {
 }
 
 void SceneManager::teardown(GameObject* obj) {
-    if (!obj->life()->alive) return;
+    if (obj->dead_) return;
     obj->markDead();
     for (auto& c : obj->components_) teardownComponent(c.get());
     for (size_t i = 0; i < obj->children_.size(); ++i) teardown(obj->children_[i].get());
@@ -591,19 +597,33 @@ void SceneManager::compactDispatch() {
         dispatch_.resize(kept);
         deadInDispatch_ = 0;
         for (size_t l = 0; l < kCallLists; ++l) {
-            auto& ids = calls_[l];
+            auto& ids = calls_[l].index;
+            auto& components = calls_[l].component;
             size_t out = 0;
             // An entry not left is a live component's, which has its new place.
-            for (const Call& call : ids)
-                if (!(call.index & kGone)) ids[out++] = {call.component->dispatchIndex_, call.component};
+            for (Component* c : components)
+                if (c) {
+                    ids[out] = c->dispatchIndex_;
+                    components[out++] = c;
+                }
             ids.resize(out);
+            components.resize(out);
             goneInCalls_[l] = 0;
         }
         return;
     }
     for (size_t l = 0; l < kCallLists; ++l)
         if (goneInCalls_[l] > 16 && goneInCalls_[l] * 4 > calls_[l].size()) {
-            std::erase_if(calls_[l], [](const Call& call) { return (call.index & kGone) != 0; });
+            auto& ids = calls_[l].index;
+            auto& components = calls_[l].component;
+            size_t out = 0;
+            for (size_t k = 0; k < ids.size(); ++k)
+                if (components[k]) {
+                    ids[out] = ids[k];
+                    components[out++] = components[k];
+                }
+            ids.resize(out);
+            components.resize(out);
             goneInCalls_[l] = 0;
         }
 }

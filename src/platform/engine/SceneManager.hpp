@@ -124,14 +124,16 @@ private:
     // destroyed; started for the frame's calls, not yet for Start) and leaves when it stops being so, is started,
     // or turns out not to override the call. One that joins during a pass is called in it when it comes later in
     // creation order than the one being called, as a walk of every component checking each would; one that
-    // leaves is skipped. A left entry stays, its index marked kGone, until the end of a frame squeezes it out.
+    // leaves is skipped. A left entry stays, its index marked kGone and its component null, until the end of a
+    // frame squeezes it out. A pass reads only the components; the indices are for finding places.
     enum CallList : uint8_t { kStartCalls, kFixedCalls, kUpdateCalls, kLateCalls, kCallLists };
     static constexpr uint32_t kGone = 0x80000000u;
-    struct Call {
-        uint32_t index;  // into dispatch_, | kGone once left
-        Component* component;
+    struct Calls {
+        std::vector<uint32_t> index;        // into dispatch_, | kGone once left
+        std::vector<Component*> component;  // null once left
+        size_t size() const { return index.size(); }
     };
-    std::vector<Call> calls_[kCallLists];
+    Calls calls_[kCallLists];
     size_t goneInCalls_[kCallLists] = {};
     size_t cursor_[kCallLists] = {};  // where the pass running on a list is
     bool running_[kCallLists] = {};
@@ -140,7 +142,8 @@ private:
     size_t findCall(CallList list, uint32_t index) const;
     void runCalls(CallList list, uint8_t baseBit, void (Component::*call)());
     void dropCall(CallList list, size_t k) {
-        calls_[list][k].index |= kGone;
+        calls_[list].index[k] |= kGone;
+        calls_[list].component[k] = nullptr;
         ++goneInCalls_[list];
     }
     void compactDispatch();

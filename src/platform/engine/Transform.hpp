@@ -67,12 +67,13 @@ private:
     void notePlain();
     inline Vector3 toParentSpace(Vector3 p) const;
     inline Vector3 fromParentSpace(Vector3 p) const;
+    // What a walk up the parents reads first.
     GameObject& owner_;
     Vector3 localPosition_{};
-    float localRotationZ_ = 0;
-    Vector3 localScale_{1, 1, 1};
     bool plain_ = true;  // neither rotated nor scaled
     uint32_t version_ = 0;
+    float localRotationZ_ = 0;
+    Vector3 localScale_{1, 1, 1};
 };
 
 }  // namespace bw
