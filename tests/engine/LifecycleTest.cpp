@@ -152,6 +152,87 @@ TEST(Lifecycle, TransformHierarchyAndSiblings) {
     EXPECT_EQ(b->path(), "P/b");
 }
 
+TEST(Lifecycle, SiblingsKeepTheirOrderAsOthersComeAndGo) {
+    auto app = test::makeApp();
+    AppScope scope(*app);
+    GameObject* group = GameObject::Create("Group");
+    GameObject* elsewhere = GameObject::Create("Elsewhere");
+    std::vector<GameObject*> model;  // the group's children as they should be
+    std::vector<GameObject*> away;   // made once, now under Elsewhere
+    auto expectSame = [&](const std::string& after) {
+        ASSERT_EQ(group->childCount(), model.size()) << after;
+        size_t i = 0;
+        for (auto& ch : group->children()) {
+            ASSERT_LT(i, model.size()) << after;
+            EXPECT_EQ(ch.get(), model[i]) << after << ", walking, place " << i;
+            ++i;
+        }
+        EXPECT_EQ(i, model.size()) << after;
+        for (size_t k = 0; k < model.size(); ++k) {
+            EXPECT_EQ(group->child(k), model[k]) << after << ", place " << k;
+            EXPECT_EQ(model[k]->GetSiblingIndex(), static_cast<int>(k)) << after;
+        }
+        EXPECT_EQ(group->child(model.size()), nullptr) << after;
+    };
+    // Shots leaving a busy group oldest first while new ones come, objects leaving from the middle and the end, taken
+    // back, destroyed, and moved to a place of their own.
+    enum Op { kAdd, kLeave, kBack, kDestroy, kMove };
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    int made = 0;
+    for (int step = 0; step < 600; ++step) {
+        // First a busy group grows (shots coming faster than they go), then everything mixes.
+        const Op op = model.size() < 4 ? kAdd
+                      : step < 200     ? (next(3) == 0 ? kLeave : kAdd)
+                                       : static_cast<Op>(next(5));
+        std::string what;
+        if (op == kAdd) {
+            model.push_back(GameObject::Create("c" + std::to_string(made++), group));
+            what = "add";
+        } else if (op == kLeave) {
+            // Mostly the oldest, as pooled shots go; sometimes any, sometimes the newest.
+            const uint32_t how = next(3);
+            const size_t at = how == 0 ? 0 : how == 1 ? next(static_cast<uint32_t>(model.size())) : model.size() - 1;
+            model[at]->SetParent(elsewhere, false);
+            away.push_back(model[at]);
+            model.erase(model.begin() + static_cast<long>(at));
+            what = "leave " + std::to_string(at);
+        } else if (op == kBack && !away.empty()) {
+            GameObject* g = away.front();
+            away.erase(away.begin());
+            g->SetParent(group, false);
+            model.push_back(g);
+            what = "back";
+        } else if (op == kDestroy) {
+            const size_t at = next(static_cast<uint32_t>(model.size()));
+            Destroy(model[at]);
+            app->StepFrames(1);
+            model.erase(model.begin() + static_cast<long>(at));
+            what = "destroy " + std::to_string(at);
+        } else if (op == kMove) {
+            const size_t from = next(static_cast<uint32_t>(model.size()));
+            const size_t to = next(static_cast<uint32_t>(model.size()));
+            GameObject* g = model[from];
+            g->SetSiblingIndex(static_cast<int>(to));
+            model.erase(model.begin() + static_cast<long>(from));
+            model.insert(model.begin() + static_cast<long>(to), g);
+            what = "move " + std::to_string(from) + " to " + std::to_string(to);
+        }
+        expectSame("step " + std::to_string(step) + " (" + what + ")");
+        if (HasFatalFailure()) return;
+    }
+    // The scene's roots are such a list too.
+    GameObject* root = GameObject::Create("Root");
+    model.front()->SetParent(nullptr);
+    EXPECT_EQ(model.front()->parent(), nullptr);
+    root->SetParent(group);
+    EXPECT_EQ(group->child(group->childCount() - 1), root);
+    EXPECT_EQ(GameObject::Find("Group/Root"), root);
+}
+
 namespace {
 // Destroys another object from its own OnDestroy, as game components do when they go.
 class Chain : public Component {

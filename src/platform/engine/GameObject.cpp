@@ -10,7 +10,7 @@ namespace bw {
 GameObject::GameObject(App& app, std::string n) : transform_(*this), app_(app), name(std::move(n)) {}
 
 GameObject::~GameObject() {
-    children_.clear();
+    children_.slots_.clear();
     components_.clear();
     if (placementReported_) std::erase(app_.placementChanges_, this);
 }
@@ -47,7 +47,7 @@ void GameObject::refreshActive(bool parentActive) {
     if (now) scenes.onActivated(this);
     else scenes.onDeactivated(this);
     // Callbacks may reshape the tree: index afresh each step and re-read our own state.
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->refreshActive(activeInHierarchy_);
+    for (size_t i = 0; i < children_.size(); ++i) placeIn(children_, i)->refreshActive(activeInHierarchy_);
 }
 
 void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
@@ -81,34 +81,69 @@ void GameObject::SetParent(GameObject* newParent, bool worldPositionStays) {
     if (placed_) refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
+size_t ChildList::slotOfPlace(size_t place) const {
+    for (size_t s = 0; s < slots_.size(); ++s)
+        if (slots_[s] && place-- == 0) return s;
+    return slots_.size();
+}
+
+std::unique_ptr<GameObject> GameObject::takeFrom(ChildList& list, size_t slot) {
+    auto& slots = list.slots_;
+    std::unique_ptr<GameObject> obj = std::move(slots[slot]);
+    if (slot + 1 == slots.size()) {
+        slots.pop_back();
+        for (; !slots.empty() && !slots.back(); --list.holes_) slots.pop_back();
+    } else if (++list.holes_ * 4 > slots.size()) {
+        squeeze(list);
+    }
+    return obj;
+}
+
+void GameObject::squeeze(ChildList& list) {
+    auto& slots = list.slots_;
+    size_t kept = 0;
+    for (size_t s = 0; s < slots.size(); ++s) {
+        if (!slots[s]) continue;
+        slots[s]->siblingHint_ = static_cast<uint32_t>(kept);
+        if (s != kept) slots[kept] = std::move(slots[s]);
+        ++kept;
+    }
+    slots.resize(kept);
+    list.holes_ = 0;
+}
+
 size_t GameObject::indexIn(const ChildList& list) const {
-    const size_t n = list.size();
-    if (n == 0) return 0;
-    const size_t from = std::min<size_t>(siblingHint_, n - 1);
-    for (size_t i = from + 1; i-- > 0;)
-        if (list[i].get() == this) return i;
-    for (size_t i = from + 1; i < n; ++i)
-        if (list[i].get() == this) return i;
-    return n;
+    const auto& slots = list.slots_;
+    if (siblingHint_ < slots.size() && slots[siblingHint_].get() == this) return siblingHint_;
+    for (size_t s = 0; s < slots.size(); ++s)
+        if (slots[s].get() == this) return s;
+    return slots.size();
 }
 
 int GameObject::GetSiblingIndex() const {
-    const auto& list = parent_ ? parent_->children_ : app_.scenes().roots();
-    const size_t i = indexIn(list);
-    return i < list.size() ? static_cast<int>(i) : 0;
+    const ChildList& list = parent_ ? parent_->children_ : app_.scenes().roots();
+    const size_t slot = indexIn(list);
+    if (slot == list.slots_.size()) return 0;
+    size_t place = slot;
+    if (list.holes_)
+        for (size_t s = 0; s < slot; ++s) place -= !list.slots_[s];
+    return static_cast<int>(place);
 }
 
 void GameObject::SetSiblingIndex(int index) {
     if (!parent_) return;  // root order carries no meaning for drawing here
-    auto& list = parent_->children_;
+    ChildList& list = parent_->children_;
+    if (list.holes_) squeeze(list);
+    auto& slots = list.slots_;
     int cur = GetSiblingIndex();
     if (index < 0) index = 0;
-    if (index >= static_cast<int>(list.size())) index = static_cast<int>(list.size()) - 1;
+    if (index >= static_cast<int>(slots.size())) index = static_cast<int>(slots.size()) - 1;
     if (cur == index) return;
-    auto self = std::move(list[cur]);
-    list.erase(list.begin() + cur);
-    self->siblingHint_ = static_cast<uint32_t>(index);
-    list.insert(list.begin() + index, std::move(self));
+    auto self = std::move(slots[static_cast<size_t>(cur)]);
+    slots.erase(slots.begin() + cur);
+    slots.insert(slots.begin() + index, std::move(self));
+    for (int s = std::min(cur, index); s <= std::max(cur, index); ++s)
+        slots[static_cast<size_t>(s)]->siblingHint_ = static_cast<uint32_t>(s);
 }
 
 GameObject* GameObject::FindChild(std::string_view path) const {

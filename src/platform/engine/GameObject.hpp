@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <iterator>
 #include <type_traits>
 #include <memory>
 #include <string>
@@ -16,8 +18,59 @@ class App;
 class SceneManager;
 class GameObject;
 
-// Children and components of an object in recycled memory: objects made and dropped every frame own a few of each.
-using ChildList = std::vector<std::unique_ptr<GameObject>, RecyclingAllocator<std::unique_ptr<GameObject>>>;
+// The children of an object, or the roots of a scene, in order. One that leaves leaves a hole rather than moving
+// every later sibling down a place, so a pooled object coming and going from a busy group costs the same however
+// many siblings it has; holes are skipped by every walk and squeezed out once they are many (or a change of order
+// needs the places). Places and counts (operator[], size()) are of the objects there, holes not counted.
+// Children and components live in recycled memory: objects made and dropped every frame own a few of each.
+class ChildList {
+public:
+    using Slot = std::unique_ptr<GameObject>;
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Slot;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Slot*;
+        using reference = const Slot&;
+        const_iterator() = default;
+        const_iterator(const Slot* at, const Slot* end) : at_(at), end_(end) { skip(); }
+        const Slot& operator*() const { return *at_; }
+        const Slot* operator->() const { return at_; }
+        const_iterator& operator++() {
+            ++at_;
+            skip();
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const const_iterator& o) const { return at_ == o.at_; }
+
+    private:
+        void skip() {
+            while (at_ != end_ && !*at_) ++at_;
+        }
+        const Slot* at_ = nullptr;
+        const Slot* end_ = nullptr;
+    };
+
+    const_iterator begin() const { return {slots_.data(), slots_.data() + slots_.size()}; }
+    const_iterator end() const { return {slots_.data() + slots_.size(), slots_.data() + slots_.size()}; }
+    size_t size() const { return slots_.size() - holes_; }
+    bool empty() const { return size() == 0; }
+    // The object at place i (i < size()).
+    const Slot& operator[](size_t i) const { return holes_ ? slots_[slotOfPlace(i)] : slots_[i]; }
+
+private:
+    friend class GameObject;
+    friend class SceneManager;
+    size_t slotOfPlace(size_t place) const;
+    std::vector<Slot, RecyclingAllocator<Slot>> slots_;
+    size_t holes_ = 0;
+};
 using ComponentVector = std::vector<std::unique_ptr<Component>, RecyclingAllocator<std::unique_ptr<Component>>>;
 
 class GameObject : public Object {
@@ -114,10 +167,18 @@ private:
     void reportPlacement();
     // Appends `obj` to `list` (children or scene roots), noting where it went.
     static void appendTo(ChildList& list, std::unique_ptr<GameObject> obj) {
-        obj->siblingHint_ = static_cast<uint32_t>(list.size());
-        list.push_back(std::move(obj));
+        obj->siblingHint_ = static_cast<uint32_t>(list.slots_.size());
+        list.slots_.push_back(std::move(obj));
     }
-    // Its place in `list`, or list.size(): where it was put or, as earlier siblings go, before that.
+    // Takes the object out of `slot`, leaving a hole there (or none, at the end).
+    static std::unique_ptr<GameObject> takeFrom(ChildList& list, size_t slot);
+    static void squeeze(ChildList& list);
+    // The object at `place`, squeezing the holes out first: walks by place whose steps may move objects in or out.
+    static GameObject* placeIn(ChildList& list, size_t place) {
+        if (list.holes_) squeeze(list);
+        return list.slots_[place].get();
+    }
+    // Its slot in `list`, or past the end when it is not there.
     size_t indexIn(const ChildList& list) const;
     static void shiftWatchers(GameObject* from, int32_t delta) {
         for (GameObject* o = from; o; o = o->parent_) o->placementWatchers_ = static_cast<uint32_t>(o->placementWatchers_ + delta);
@@ -137,7 +198,7 @@ private:
     App& app_;
     ComponentVector components_;
     ChildList children_;
-    uint32_t siblingHint_ = 0;  // its place among its siblings when it was put there
+    uint32_t siblingHint_ = 0;  // its slot in its parent's (or the scene's) list
 
 public:
     std::string name;

@@ -20,11 +20,12 @@ SceneManager::~SceneManager() { shutdown(); }
 
 void SceneManager::shutdown() {
     // Every OnDisable/OnDestroy runs while the App is whole; destroys they queue find nothing left to do.
-    for (size_t i = 0; i < roots_.size(); ++i) teardown(roots_[i].get());
+    for (size_t i = 0; i < roots_.size(); ++i) teardown(GameObject::placeIn(roots_, i));
     destroyQueue_.clear();
     delayed_.clear();
     pendingScene_.clear();
-    roots_.clear();
+    roots_.slots_.clear();
+    roots_.holes_ = 0;
     dispatch_.clear();
     deadInDispatch_ = 0;
     for (size_t l = 0; l < kCallLists; ++l) {
@@ -109,8 +110,10 @@ bool SceneManager::loadSceneText(std::string_view text, const std::string& sourc
 bool SceneManager::loadSpec(const SceneSpec& spec) {
     // Unload: every root not kept alive goes now.
     for (size_t i = 0; i < roots_.size(); ++i)
-        if (!roots_[i]->persistent_) teardown(roots_[i].get());
-    std::erase_if(roots_, [](const std::unique_ptr<GameObject>& r) { return !r->persistent_; });
+        if (GameObject* r = GameObject::placeIn(roots_, i); !r->persistent_) teardown(r);
+    GameObject::squeeze(roots_);
+    std::erase_if(roots_.slots_, [](const std::unique_ptr<GameObject>& r) { return !r->persistent_; });
+    GameObject::squeeze(roots_);  // notes the kept ones' new slots
     std::erase_if(delayed_, [](const Delayed& d) { return !d.obj; });
     activeName_ = spec.name;
     activeIndex_ = spec.buildIndex;
@@ -455,11 +458,9 @@ void SceneManager::attachRoot(std::unique_ptr<GameObject> obj) { GameObject::app
 
 std::unique_ptr<GameObject> SceneManager::detach(GameObject* obj) {
     auto& list = obj->parent_ ? obj->parent_->children_ : roots_;
-    const size_t i = obj->indexIn(list);
-    if (i == list.size()) return nullptr;
-    auto self = std::move(list[i]);
-    list.erase(list.begin() + static_cast<long>(i));
-    return self;
+    const size_t slot = obj->indexIn(list);
+    if (slot == list.slots_.size()) return nullptr;
+    return GameObject::takeFrom(list, slot);
 }
 
 void SceneManager::runStarts() {
@@ -528,7 +529,7 @@ void SceneManager::teardown(GameObject* obj) {
     if (obj->dead_) return;
     obj->markDead();
     for (auto& c : obj->components_) teardownComponent(c.get());
-    for (size_t i = 0; i < obj->children_.size(); ++i) teardown(obj->children_[i].get());
+    for (size_t i = 0; i < obj->children_.size(); ++i) teardown(GameObject::placeIn(obj->children_, i));
 }
 
 void SceneManager::flushDestroys() {
@@ -567,6 +568,7 @@ void SceneManager::processEndOfFrame() {
         flushDestroys();
     }
     compactDispatch();
+    if (roots_.holes_) GameObject::squeeze(roots_);  // readers of the roots by place (traces) go straight to them
 }
 
 void SceneManager::runDelayed(double now) {
