@@ -60,6 +60,7 @@ void heapGive(void* p, std::size_t bytes) noexcept {
 struct Lists {
     Block* head[kClasses] = {};
     uint32_t count[kClasses] = {};
+    uint32_t out[kClasses] = {};  // taken on this thread and not (yet) handed back here
     Lists* prevThread = nullptr;
     Lists* nextThread = nullptr;
 };
@@ -124,8 +125,20 @@ void* take(std::size_t size) {
         show(b, bytes);
         lists.head[cls] = b->next;
         --lists.count[cls];
+        ++lists.out[cls];
         return b;
     }
+    // A new height of use: some more are taken from the heap now, half as many as are out, so that a use still
+    // growing (the first seconds of a fight) comes back to the heap ever more rarely.
+    const std::size_t spare = std::min<std::size_t>(lists.out[cls] / 2, capOf(cls));
+    for (std::size_t i = 0; i < spare; ++i) {
+        auto* s = static_cast<Block*>(heapTake(bytes));
+        s->next = lists.head[cls];
+        lists.head[cls] = s;
+        hide(s, bytes);
+    }
+    lists.count[cls] += static_cast<uint32_t>(spare);
+    ++lists.out[cls];
     return heapTake(bytes);
 }
 
@@ -142,6 +155,7 @@ void give(void* p, std::size_t size) noexcept {
         return;
     }
     Lists& lists = threadLists();
+    if (lists.out[cls]) --lists.out[cls];
     if (lists.count[cls] >= capOf(cls)) {
         heapGive(p, bytes);
         return;
