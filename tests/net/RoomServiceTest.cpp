@@ -11,6 +11,21 @@ class RoomService : public NetRoomTest {
 protected:
     explicit RoomService(double latency = 0) : NetRoomTest(netTestOptions(latency)) {}
     std::vector<std::string> stored() { return h.network().core().storedEvents("room"); }
+
+    // A client of its own that speaks the wire format directly, in "room" as `nickname`.
+    std::unique_ptr<NetTransport> joinRaw(const std::string& nickname) {
+        auto raw = h.network().connect(nullptr, "raw");
+        sendRaw(*raw, msg::Hello{kNetProtocolVersion, "1", nickname, "X"});
+        sendRaw(*raw, msg::JoinRoom{"room", false, {}, "X"});
+        h.step(2);
+        return raw;
+    }
+    static void sendRaw(NetTransport& raw, const msg::ClientMessage& m) {
+        std::vector<uint8_t> b;
+        std::string e;
+        ASSERT_TRUE(encodeMessage(m, b, e));
+        raw.send(b, NetChannel::Reliable);
+    }
 };
 
 TEST_F(RoomService, LateJoinerGetsPropertiesThenStoredCallsInSendOrder) {
@@ -292,17 +307,7 @@ TEST_F(RoomService, BadPacketsAndForeignStreamsAreDroppedAndTheRoomGoesOn) {
     ASSERT_GT(copy->received, 0);
     EXPECT_EQ(copy->gotAim, 30);
 
-    // A client of its own that speaks the wire format directly.
-    auto raw = h.network().connect(nullptr, "raw");
-    auto sendRaw = [&](const msg::ClientMessage& m) {
-        std::vector<uint8_t> b;
-        std::string e;
-        ASSERT_TRUE(encodeMessage(m, b, e));
-        raw->send(b, NetChannel::Reliable);
-    };
-    sendRaw(msg::Hello{kNetProtocolVersion, "1", "intruder", "X"});
-    sendRaw(msg::JoinRoom{"room", false, {}, "X"});
-    h.step(2);
+    auto raw = joinRaw("intruder");
     auto truncated = [] {
         std::vector<uint8_t> b;
         std::string e;
@@ -313,7 +318,7 @@ TEST_F(RoomService, BadPacketsAndForeignStreamsAreDroppedAndTheRoomGoesOn) {
     raw->send(truncated, NetChannel::Reliable);
     raw->send(std::vector<uint8_t>(kMaxMessageBytes + 10, 3), NetChannel::Reliable);
     // Someone else's object: refused, the owner's values stand.
-    sendRaw(msg::Stream{1, 0, {{1001, {static_cast<uint8_t>(WireType::Short), 0x39, 0x05,
+    sendRaw(*raw, msg::Stream{1, 0, {{1001, {static_cast<uint8_t>(WireType::Short), 0x39, 0x05,
                                         static_cast<uint8_t>(WireType::Vector2), 0, 0, 0, 0, 0, 0, 0, 0}}}});
     h.step(3);
     auto& log = h.network().core().log();
@@ -334,17 +339,8 @@ TEST_F(RoomService, AStreamUpdateIsTakenWholeOrDroppedWhole) {
     add("B");
     ASSERT_TRUE(h.everyoneInRoom());
     // A client of its own streams its own object with whatever bytes each case holds.
-    auto raw = h.network().connect(nullptr, "raw");
-    auto sendRaw = [&](const msg::ClientMessage& m) {
-        std::vector<uint8_t> b;
-        std::string e;
-        ASSERT_TRUE(encodeMessage(m, b, e));
-        raw->send(b, NetChannel::Reliable);
-    };
-    sendRaw(msg::Hello{kNetProtocolVersion, "1", "streamer", "X"});
-    sendRaw(msg::JoinRoom{"room", false, {}, "X"});
-    h.step(2);
-    sendRaw(msg::Instantiate{3001, "Probe", {}, 0, false, 0});
+    auto raw = joinRaw("streamer");
+    sendRaw(*raw, msg::Instantiate{3001, "Probe", {}, 0, false, 0});
     h.step(3);
     NetView* view = viewOn(1, 3001);
     ASSERT_NE(view, nullptr);
@@ -383,7 +379,7 @@ TEST_F(RoomService, AStreamUpdateIsTakenWholeOrDroppedWhole) {
         h.device(1).log().clear();
         view->streamErrorLogged = false;
         int before = copy->received;
-        sendRaw(msg::Stream{++seq, 0, {{3001, c.data}}});
+        sendRaw(*raw, msg::Stream{++seq, 0, {{3001, c.data}}});
         h.step(2);
         EXPECT_EQ(copy->received, before + (c.read ? 1 : 0));
         EXPECT_EQ(copy->gotAim, c.aim);
