@@ -3,7 +3,8 @@
 // bullets in flight on every device (the soldiers' own and others crossing the arena above their heads).
 // BM_CoopFrame... puts twenty real enemies of mixed kinds in the targets' place. Reports the mean and 99th
 // percentile of one device frame (mean_us, p99_us) and the heap allocations a device
-// frame makes (allocs_per_frame).
+// frame makes (allocs_per_frame), timed after 20 s of the fight; what a device frame of those first 20 s
+// allocated is shown apart (warmup_allocs_per_frame).
 #include <benchmark/benchmark.h>
 
 #include "BenchRoom.hpp"
@@ -135,6 +136,24 @@ struct Fight : bench::BenchRoom {
         return v ? v->gameObject().GetComponent<bw::CharacterControl>() : nullptr;
     }
 
+    // The fight's first seconds: its pools and lists grow to what the fight needs (every new height of use takes
+    // memory once), the arena's portals show their first weapons. The timed frames are the fight after them.
+    static constexpr int kWarmUpFrames = 1200;  // 20 s of play
+    uint64_t warmUpAllocations = 0;
+    void warmUp() {
+        uint64_t before = g_allocations.load(std::memory_order_relaxed);
+        for (int i = 1; i <= kWarmUpFrames; ++i) {
+            step();
+            if (i % 60 == 0) refresh();
+        }
+        warmUpAllocations = g_allocations.load(std::memory_order_relaxed) - before;
+    }
+    // What the measurement does every second of play: background bullets topped up, everyone's health back.
+    void refresh() {
+        for (size_t d = 0; d < apps.size(); ++d) topUp(d);
+        keepAlive();
+    }
+
     bool build() {
         // The arena brings its match manager, game data and aim marker.
         bool ready = join(kDevices, [](bw::App& a) {
@@ -193,6 +212,7 @@ struct Fight : bench::BenchRoom {
         keepAlive();
         for (size_t d = 0; d < apps.size(); ++d) topUp(d);
         for (int i = 0; i < 60; ++i) step();
+        warmUp();
         for (size_t d = 0; d < apps.size(); ++d) {
             bw::AppScope s(*apps[d]);
             if (soldiers[d]->plGun != 7) return false;
@@ -224,9 +244,8 @@ void runFight(benchmark::State& state, bool realEnemies) {
             for (size_t d = 0; d < fight.apps.size(); ++d) {
                 bullets += Fight::bulletsOn(*fight.apps[d]);
                 ++samples;
-                fight.topUp(d);
             }
-            fight.keepAlive();
+            fight.refresh();
             state.ResumeTiming();
         }
     }
@@ -247,6 +266,8 @@ void runFight(benchmark::State& state, bool realEnemies) {
             state.counters[name] = *at;
         }
         state.counters["allocs_per_frame"] = static_cast<double>(allocations) / static_cast<double>(micros.size());
+        state.counters["warmup_allocs_per_frame"] =
+            static_cast<double>(fight.warmUpAllocations) / static_cast<double>(Fight::kWarmUpFrames * kDevices);
     }
 }
 void BM_CombatFrameFourSoldiersHundredBullets(benchmark::State& state) { runFight(state, false); }

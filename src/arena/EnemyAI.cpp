@@ -76,6 +76,7 @@ void EnemyAI::Awake() {
     Entity::Awake();
     net_ = &NetClient::of(app());
     multipleSpeed = multipleSpeedBuff = 1;
+    hits_.reserve(kHitsPerLook);
     coll = gameObject().GetComponent<BoxCollider2D>();
     AtackScript = gameObject().GetComponent<EnemyAtack>();
     ownObjectFindsThis_ = gameObject().GetComponent<Entity>() == this;

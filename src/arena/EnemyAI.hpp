@@ -95,6 +95,8 @@ public:
     Ref<Entity> targetEntity;
     Ref<GameObject> targetTransform;
 private:
+    // A look's hits (its own body, the fighters in its sight, a wall): reserved once, so a crowd never grows it.
+    static constexpr size_t kHitsPerLook = 16;
     mutable std::vector<RaycastHit2D> hits_;
     // The body's states for the current kind and side, in the order of Body.
     static constexpr size_t kBodyStates = 4;

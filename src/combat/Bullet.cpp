@@ -26,6 +26,7 @@
 #include "platform/engine/GameObject.hpp"
 #include "platform/engine/Log.hpp"
 #include "platform/engine/ObjectPool.hpp"
+#include "platform/engine/Recycler.hpp"
 #include "platform/engine/SceneManager.hpp"
 #include "platform/engine/Time.hpp"
 #include "platform/engine/Tweens.hpp"
@@ -67,6 +68,19 @@ int16_t truncated(int16_t v, float factor) { return static_cast<int16_t>(static_
 // sparks of hits, reused. A reused shot gets a new Bullet, so that it starts, in its turn among everything made with
 // it, as a new one; only its object, place and sprite are the old ones.
 struct Bullet::Flight {
+    // The shots of the busiest fight a device shows at once (four soldiers firing, enemies answering): a reused
+    // shot's new Bullet, the list and a cast's hits come from memory held from the start, not the heap.
+    static constexpr size_t kShotsInFlight = 160;
+    static constexpr size_t kHitsPerCast = 32;
+    Flight() {
+        recycler::reserve(sizeof(Bullet), kShotsInFlight);
+        live.reserve(kShotsInFlight);
+        hits.reserve(kHitsPerCast);
+    }
+    ~Flight() { recycler::release(sizeof(Bullet), kShotsInFlight); }
+    Flight(const Flight&) = delete;
+    Flight& operator=(const Flight&) = delete;
+
     std::vector<Bullet*> live;
     const TimeState* clock = nullptr;
     int64_t flownFrame = -1;

@@ -74,3 +74,29 @@ TEST(Recycler, ObjectsMadeInRecycledMemoryStartFreshAndOldReferencesStayDead) {
     for (const std::string& call : journal) EXPECT_EQ(call.rfind("fresh.", 0), 0u) << call;
     EXPECT_EQ(Ref<Probe>(fresh).get(), fresh);
 }
+
+TEST(Recycler, AReservationKeepsItsBlocksReadyThroughASwingUntilReleased) {
+    constexpr size_t kSize = 208, kSwing = 2000, kReserved = 1500;
+    auto swing = [] {
+        std::vector<void*> blocks;
+        for (size_t i = 0; i < kSwing; ++i) blocks.push_back(recycler::take(kSize));
+        for (void* b : blocks) recycler::give(b, kSize);
+    };
+    swing();
+    const size_t unreserved = recycler::waiting(kSize);
+    ASSERT_LT(unreserved, kSwing) << "without a reservation a swing is not kept whole";
+
+    recycler::reserve(kSize, kReserved);
+    EXPECT_EQ(recycler::waiting(kSize), unreserved + kReserved) << "reserved blocks are ready at once";
+    std::vector<void*> held;
+    for (size_t i = 0; i < unreserved + kReserved; ++i) held.push_back(recycler::take(kSize));
+    EXPECT_EQ(recycler::waiting(kSize), 0u) << "every one of them came from the list";
+    for (void* b : held) recycler::give(b, kSize);
+    swing();
+    EXPECT_EQ(recycler::waiting(kSize), unreserved + kReserved) << "a swing hands none of the reserved back";
+
+    recycler::release(kSize, kReserved);
+    EXPECT_EQ(recycler::waiting(kSize), unreserved);
+    recycler::release(kSize, kReserved);  // more than is reserved: nothing below the usual bound goes
+    EXPECT_EQ(recycler::waiting(kSize), unreserved);
+}

@@ -20,7 +20,12 @@ class App;
 // Objects made without a parent are not pooled: they are made and destroyed as usual.
 class ObjectPool {
 public:
-    explicit ObjectPool(std::string holderName) : holderName_(std::move(holderName)) {}
+    // Room for the swing of a busy pool (a volley's sparks), so that its lists do not grow mid-fight.
+    static constexpr size_t kTypicalSwing = 64;
+    explicit ObjectPool(std::string holderName) : holderName_(std::move(holderName)) {
+        stock_.reserve(kTypicalSwing);
+        out_.reserve(kTypicalSwing);
+    }
     ObjectPool(const ObjectPool&) = delete;
     ObjectPool& operator=(const ObjectPool&) = delete;
 

@@ -61,6 +61,7 @@ struct Lists {
     Block* head[kClasses] = {};
     uint32_t count[kClasses] = {};
     uint32_t out[kClasses] = {};  // taken on this thread and not (yet) handed back here
+    uint32_t reserved[kClasses] = {};
     Lists* prevThread = nullptr;
     Lists* nextThread = nullptr;
 };
@@ -112,6 +113,15 @@ Lists& threadLists() {
 
 std::size_t classOf(std::size_t size) { return (std::max<std::size_t>(size, 1) - 1) / kGranule; }
 std::size_t capOf(std::size_t cls) { return std::max<std::size_t>(8, kBytesPerList / ((cls + 1) * kGranule)); }
+std::size_t capOf(const Lists& lists, std::size_t cls) { return capOf(cls) + lists.reserved[cls]; }
+
+void push(Lists& lists, std::size_t cls, void* p) {
+    auto* b = static_cast<Block*>(p);
+    b->next = lists.head[cls];
+    lists.head[cls] = b;
+    ++lists.count[cls];
+    hide(b, (cls + 1) * kGranule);
+}
 
 }  // namespace
 
@@ -130,14 +140,8 @@ void* take(std::size_t size) {
     }
     // A new height of use: some more are taken from the heap now, half as many as are out, so that a use still
     // growing (the first seconds of a fight) comes back to the heap ever more rarely.
-    const std::size_t spare = std::min<std::size_t>(lists.out[cls] / 2, capOf(cls));
-    for (std::size_t i = 0; i < spare; ++i) {
-        auto* s = static_cast<Block*>(heapTake(bytes));
-        s->next = lists.head[cls];
-        lists.head[cls] = s;
-        hide(s, bytes);
-    }
-    lists.count[cls] += static_cast<uint32_t>(spare);
+    const std::size_t spare = std::min<std::size_t>(lists.out[cls] / 2, capOf(lists, cls));
+    for (std::size_t i = 0; i < spare; ++i) push(lists, cls, heapTake(bytes));
     ++lists.out[cls];
     return heapTake(bytes);
 }
@@ -156,15 +160,34 @@ void give(void* p, std::size_t size) noexcept {
     }
     Lists& lists = threadLists();
     if (lists.out[cls]) --lists.out[cls];
-    if (lists.count[cls] >= capOf(cls)) {
+    if (lists.count[cls] >= capOf(lists, cls)) {
         heapGive(p, bytes);
         return;
     }
-    auto* b = static_cast<Block*>(p);
-    b->next = lists.head[cls];
-    lists.head[cls] = b;
-    ++lists.count[cls];
-    hide(b, bytes);
+    push(lists, cls, p);
+}
+
+void reserve(std::size_t size, std::size_t count) {
+    if (size > kLargest || t_gone || count == 0) return;
+    const std::size_t cls = classOf(size);
+    Lists& lists = threadLists();
+    lists.reserved[cls] += static_cast<uint32_t>(count);
+    for (std::size_t i = 0; i < count; ++i) push(lists, cls, heapTake((cls + 1) * kGranule));
+}
+
+void release(std::size_t size, std::size_t count) noexcept {
+    if (size > kLargest || t_gone || !t_mine.lists) return;
+    const std::size_t cls = classOf(size);
+    const std::size_t bytes = (cls + 1) * kGranule;
+    Lists& lists = *t_mine.lists;
+    lists.reserved[cls] -= static_cast<uint32_t>(std::min<std::size_t>(count, lists.reserved[cls]));
+    while (lists.count[cls] > capOf(lists, cls)) {
+        Block* b = lists.head[cls];
+        show(b, bytes);
+        lists.head[cls] = b->next;
+        --lists.count[cls];
+        heapGive(b, bytes);
+    }
 }
 
 std::size_t waiting(std::size_t size) {

@@ -14,6 +14,12 @@ constexpr std::size_t kGranule = 16;
 constexpr std::size_t kLargest = 2048;  // bigger blocks come from the heap every time
 void* take(std::size_t size);
 void give(void* p, std::size_t size) noexcept;
+// Holds `count` more blocks of `size` ready on this thread's list for a use known ahead (the shots a device keeps
+// in flight), taken from the heap now and kept through the swings that would otherwise hand some back; the first
+// seconds of a fight then reach the heap no more. Reservations of one size class add up until `release`d (on the
+// thread that made them).
+void reserve(std::size_t size, std::size_t count);
+void release(std::size_t size, std::size_t count) noexcept;
 // Blocks of this size class waiting on this thread's list (for tests).
 std::size_t waiting(std::size_t size);
 }  // namespace recycler

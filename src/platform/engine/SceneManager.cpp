@@ -14,7 +14,12 @@ namespace {
 constexpr int kMaxPrefabDepth = 16;  // guards against a prefab that contains itself
 }
 
-SceneManager::SceneManager(App& app) : app_(app) { prefabDir_ = app.assetsDir() / "prefabs"; }
+SceneManager::SceneManager(App& app) : app_(app) {
+    prefabDir_ = app.assetsDir() / "prefabs";
+    // A busy frame's destroys (a volley's shots ending together) fit without the list growing mid-fight.
+    destroyQueue_.reserve(64);
+    spareQueue_.reserve(64);
+}
 
 SceneManager::~SceneManager() { shutdown(); }
 

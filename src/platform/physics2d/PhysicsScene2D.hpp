@@ -22,7 +22,10 @@ class GameObject;
 // All-hits queries clear and fill the caller's vector and return the count; keep the vector to reuse it.
 class PhysicsScene2D {
 public:
-    PhysicsScene2D() = default;
+    // The colliders of a full arena (walls, pickups, fighters, zones): a weapon shown for the first time late in a
+    // match adds its collider without the lists growing mid-fight.
+    static constexpr size_t kArenaColliders = 256;
+    PhysicsScene2D() { colliders_.reserve(kArenaColliders); world_.reserve(kArenaColliders); }
     PhysicsScene2D(const PhysicsScene2D&) = delete;
     PhysicsScene2D& operator=(const PhysicsScene2D&) = delete;
 

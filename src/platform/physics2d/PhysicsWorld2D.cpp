@@ -171,7 +171,8 @@ struct PhysicsWorld2D::Impl {
     uint32_t stamp = 0;
     std::vector<RawHit> raw;
 
-    explicit Impl(PhysicsWorld2D& o) : owner(o) {}
+    // The hits of one cast: a ray across a crowded arena meets a few dozen colliders at most.
+    explicit Impl(PhysicsWorld2D& o) : owner(o) { raw.reserve(64); }
 
     Record& rec(ColliderId id) { return records[static_cast<size_t>(id)]; }
     ColliderId idOf(const Record& r) const { return static_cast<ColliderId>(&r - records.data()); }
@@ -615,6 +616,8 @@ bool PhysicsWorld2D::valid(ColliderId id) const {
 }
 
 size_t PhysicsWorld2D::colliderCount() const { return impl_->live; }
+
+void PhysicsWorld2D::reserve(size_t colliders) { impl_->records.reserve(colliders); }
 
 int PhysicsWorld2D::setShape(ColliderId id, const ColliderShape2D& shape) {
     if (!valid(id)) return 0;

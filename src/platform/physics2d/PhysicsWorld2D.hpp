@@ -30,6 +30,8 @@ public:
     void destroy(ColliderId id);
     bool valid(ColliderId id) const;
     size_t colliderCount() const;
+    // Room for this many colliders without growing.
+    void reserve(size_t colliders);
 
     // Returns the number of rejected polygon paths.
     int setShape(ColliderId id, const ColliderShape2D& shape);
