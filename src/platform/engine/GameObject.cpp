@@ -7,7 +7,7 @@
 
 namespace bw {
 
-GameObject::GameObject(App& app, std::string n) : transform_(*this), app_(app), name(std::move(n)) {}
+GameObject::GameObject(App& app, std::string n) : app_(app), name(std::move(n)) {}
 
 GameObject::~GameObject() {
     children_.slots_.clear();

@@ -162,6 +162,7 @@ public:
 
 private:
     friend class SceneManager;
+    friend class Transform;
     void attach(std::unique_ptr<Component> c);
     void refreshActive(bool parentActive);
     void reportPlacement();
@@ -184,16 +185,16 @@ private:
         for (GameObject* o = from; o; o = o->parent_) o->placementWatchers_ = static_cast<uint32_t>(o->placementWatchers_ + delta);
     }
 
-    // What the frame's walks read first: liveness, activity, the parent and the local position share the object's
-    // first cache line (a read of its world position needs no other); what a move writes follows on the next.
+    // What the frame's walks and moves read and write: liveness, activity, the parent, the watchers a move tells
+    // and the transform's version and local position share the object's first cache line.
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;  // set when placed into the scene
     bool placed_ = false;             // part of the live scene graph
     bool placementReported_ = false;  // listed in the App's placement changes
     bool persistent_ = false;         // DontDestroyOnLoad
     GameObject* parent_ = nullptr;
-    Transform transform_;
     uint32_t placementWatchers_ = 0;  // on this object and below
+    Transform transform_;
     int layer_ = 0;
     App& app_;
     ComponentVector components_;
@@ -204,6 +205,17 @@ public:
     std::string name;
     std::string tag = "Untagged";
 };
+
+inline GameObject& Transform::gameObject() const {
+    // A transform is only ever the member of its object (it cannot be copied out). offsetof on a class with a
+    // vtable is supported by every compiler this builds with.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    constexpr size_t at = offsetof(GameObject, transform_);
+    static_assert(at + offsetof(Transform, plain_) < 64, "a move should touch one line of its object");
+#pragma GCC diagnostic pop
+    return *reinterpret_cast<GameObject*>(reinterpret_cast<char*>(const_cast<Transform*>(this)) - at);
+}
 
 // Queue a destroy for the end of the frame (or after `delay` seconds of game time).
 void Destroy(GameObject* obj, float delay = 0);

@@ -18,11 +18,11 @@ Vector3 rotateZ(Vector3 v, float degrees) {
 
 void Transform::touch() {
     ++version_;
-    owner_.notePlacementChange();
+    gameObject().notePlacementChange();
 }
 
 Transform* Transform::parent() const {
-    GameObject* p = owner_.parent();
+    GameObject* p = gameObject().parent();
     return p ? &p->transform() : nullptr;
 }
 

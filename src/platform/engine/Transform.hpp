@@ -12,9 +12,12 @@ class GameObject;
 // derived by walking the parents: hierarchies in this game are shallow.
 class Transform {
 public:
-    explicit Transform(GameObject& owner) : owner_(owner) {}
+    Transform() = default;
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
 
-    GameObject& gameObject() const { return owner_; }
+    // Every transform is the one of the object it lies in, which is found from where it lies (GameObject.hpp).
+    GameObject& gameObject() const;
     Transform* parent() const;
 
     Vector3 localPosition() const { return localPosition_; }
@@ -67,11 +70,11 @@ private:
     void notePlain();
     inline Vector3 toParentSpace(Vector3 p) const;
     inline Vector3 fromParentSpace(Vector3 p) const;
-    // What a walk up the parents reads first.
-    GameObject& owner_;
+    friend class GameObject;
+    // What a move reads and writes first, on its object's first cache line.
+    uint32_t version_ = 0;
     Vector3 localPosition_{};
     bool plain_ = true;  // neither rotated nor scaled
-    uint32_t version_ = 0;
     float localRotationZ_ = 0;
     Vector3 localScale_{1, 1, 1};
 };
