@@ -47,7 +47,11 @@ protected:
 class Pointer : public Component {
 public:
     GameObject* target = nullptr;
-    void Deserialize(const FieldReader& f) override { f.read("target", target); }
+    std::vector<float> weights{1, 2};
+    void Deserialize(const FieldReader& f) override {
+        f.read("target", target);
+        f.read("weights", weights);
+    }
 };
 
 struct TempAssets {
@@ -158,7 +162,9 @@ TEST(Scenes, BrokenFilesFailCleanlyAndTheAppGoesOn) {
     a.write("scenes/Arena.json", kArena);
     a.write("scenes/Broken.json", R"({"name":"Broken","objects":[{"name":"X","layer":"high"}]})");
     a.write("scenes/Odd.json", R"({"name":"Odd","objects":[{"name":"X","components":[
-        {"type":"NoSuchThing"},{"type":"Keeper","value":"seven","colour":3}]}]})");
+        {"type":"NoSuchThing"},{"type":"Keeper","value":"seven","colour":3}]},
+        {"name":"Y","components":[{"type":"Pointer","weights":[4,5,6]}]},
+        {"name":"Z","components":[{"type":"Pointer","weights":[7,"eight"]}]}]})");
     a.write("scenes/Garbled.json", "{\"name\":\"Garbled\",");  // its header fails too: it is skipped at scan
     auto app = a.app();
     AppScope scope(*app);
@@ -180,6 +186,10 @@ TEST(Scenes, BrokenFilesFailCleanlyAndTheAppGoesOn) {
     EXPECT_TRUE(app->log().contains("unknown component type 'NoSuchThing'"));
     EXPECT_TRUE(app->log().contains("unknown field 'colour'"));
     EXPECT_TRUE(app->log().contains("field 'value' must be"));
+    EXPECT_EQ(GameObject::Find("Y")->GetComponent<Pointer>()->weights, (std::vector<float>{4, 5, 6}));
+    EXPECT_EQ(GameObject::Find("Z")->GetComponent<Pointer>()->weights, (std::vector<float>{1, 2}))
+        << "a list with a bad element leaves the field as it was";
+    EXPECT_TRUE(app->log().contains("field 'weights' must be"));
     app->StepFrames(3);
 
     EXPECT_FALSE(app->scenes().GetPrefab("../scenes/Arena"));

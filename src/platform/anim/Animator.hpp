@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine/Component.hpp"
+#include "platform/engine/Recycler.hpp"
 
 namespace bw {
 
@@ -47,7 +48,8 @@ private:
     Layer* layer(int index);
     void enter(Layer& l, std::string_view state);
 
-    std::vector<Layer> layers_ = std::vector<Layer>(1);
+    // Recycled with the component: an animated spark or number made mid-fight takes nothing from the heap.
+    std::vector<Layer, RecyclingAllocator<Layer>> layers_ = std::vector<Layer, RecyclingAllocator<Layer>>(1);
     struct Parameter {
         std::string name;
         float value = 0;

@@ -56,6 +56,16 @@ void suspendOn(Routine::promise_type& p, WaitKind kind, double seconds, std::fun
 }
 }  // namespace detail
 
+Scheduler::Scheduler(const TimeState& time) : time_(time) {
+    // The waits of a busy arena (every fighter's timers, the portals', the pickups' fades) fit from the start: a
+    // rare wait late in a match does not grow a list mid-frame.
+    constexpr size_t kWaits = 64;
+    for (auto& w : waiters_) w.reserve(kWaits);
+    timed_.reserve(2 * kWaits);
+    due_.reserve(kWaits);
+    notYet_.reserve(kWaits);
+}
+
 Scheduler::~Scheduler() {
     for (auto& e : entries_)
         if (e.used && e.root) e.root.destroy();

@@ -131,7 +131,7 @@ struct TimeState;
 // Runs the routines of one App at their places in the frame.
 class Scheduler {
 public:
-    explicit Scheduler(const TimeState& time) : time_(time) {}
+    explicit Scheduler(const TimeState& time);
     ~Scheduler();
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;

@@ -1,6 +1,7 @@
 #include "platform/engine/SceneFile.hpp"
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -305,6 +306,16 @@ private:
     bool list(std::string_view name, std::vector<T>& out, F&& fn, const char* expected) const {
         return get(name, [&](const json& v) {
             if (!v.is_array()) return false;
+            // A bad list leaves `out` as it was. Numbers are all checked first and then read in place, so a list
+            // the caller keeps (a colour read for every text made) is read without the heap.
+            if constexpr (std::is_arithmetic_v<T>) {
+                T probe{};
+                for (size_t i = 0; i < v.size(); ++i)
+                    if (!fn(v[i], probe)) return false;
+                out.resize(v.size());
+                for (size_t i = 0; i < v.size(); ++i) fn(v[i], out[i]);
+                return true;
+            }
             std::vector<T> tmp(v.size());
             for (size_t i = 0; i < v.size(); ++i)
                 if (!fn(v[i], tmp[i])) return false;

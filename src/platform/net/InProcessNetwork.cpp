@@ -125,6 +125,9 @@ struct InProcessNetwork::Impl final : DatagramSink {
         in.event.kind = kind;
         in.event.cause = cause;
         in.event.bytes.clear();
+        // Buffers trade places with the callers' as they are read: each one that comes round takes room for a
+        // whole datagram once, so a rare large one later does not grow it.
+        in.event.bytes.reserve(kDatagramBudget + 1);
         return in.event;
     }
 

@@ -83,6 +83,45 @@ struct Piece {
     }
 };
 
+// A collider's pieces, side by side. The one piece of a box or a circle is kept in place, so that a collider first
+// shown mid-match (a portal's weapon) is made without the heap; capsules and polygons spill into a list.
+class PieceList {
+public:
+    bool empty() const { return size() == 0; }
+    size_t size() const { return spilled_ ? more_.size() : single_; }
+    Piece* data() { return spilled_ ? more_.data() : &one_; }
+    const Piece* data() const { return spilled_ ? more_.data() : &one_; }
+    Piece* begin() { return data(); }
+    Piece* end() { return data() + size(); }
+    const Piece* begin() const { return data(); }
+    const Piece* end() const { return data() + size(); }
+    Piece& operator[](size_t i) { return data()[i]; }
+    const Piece& front() const { return *data(); }
+    void clear() {
+        single_ = 0;
+        spilled_ = false;
+        more_.clear();
+    }
+    void push_back(const Piece& p) {
+        if (!spilled_ && single_ == 0) {
+            one_ = p;
+            single_ = 1;
+            return;
+        }
+        if (!spilled_) {
+            more_.assign(1, one_);
+            spilled_ = true;
+        }
+        more_.push_back(p);
+    }
+
+private:
+    Piece one_;
+    std::vector<Piece> more_;
+    uint32_t single_ = 0;  // 0 or 1 while not spilled
+    bool spilled_ = false;
+};
+
 struct Record {
     bool used = false;
     bool enabled = true;
@@ -98,7 +137,7 @@ struct Record {
     Pose2D pose;
     bool poseFinite = true;
     b2Transform xf;
-    std::vector<Piece> pieces;
+    PieceList pieces;
     // Polygons put each piece in the broad phase (an arena outline can be large); the small kinds go in whole.
     bool perPiece = false;
     BroadPhase2D::ProxyId proxy = -1;

@@ -22,7 +22,7 @@ void Graphic::setTintedBy(Selectable* s) { tintedBy_ = s; }
 void Graphic::Deserialize(const FieldReader& f) {
     readColor(f, "color", color, gameObject().name);
     f.read("raycastTarget", raycastTarget);
-    std::vector<float> pad;
+    thread_local std::vector<float> pad;  // as the colour's: no heap for a text made mid-fight
     if (f.read("raycastPadding", pad)) {
         // Unity's order: left, bottom, right, top.
         if (pad.size() == 4) raycastPadding = {pad[0], pad[3], pad[2], pad[1]};
