@@ -73,6 +73,12 @@ struct Bullet::Flight {
     static constexpr size_t kShotsInFlight = 160;
     static constexpr size_t kHitsPerCast = 32;
     Flight() {
+        // Shots made ahead come as a reused one does: without their Bullet (each gets a new one when it is fired),
+        // the template's sprite to be given back.
+        shots.keepReady(kShotsInFlight, [this](GameObject& g) {
+            if (Bullet* b = g.GetComponent<Bullet>()) Destroy(b);
+            if (auto* sr = g.GetComponent<SpriteRenderer>()) newSprite = sr->sprite;
+        });
         recycler::reserve(sizeof(Bullet), kShotsInFlight);
         live.reserve(kShotsInFlight);
         hits.reserve(kHitsPerCast);

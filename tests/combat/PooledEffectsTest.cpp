@@ -155,3 +155,65 @@ TEST(PooledEffects, AReusedShotIsANewShot) {
         EXPECT_EQ(struck->hitsTaken, hits) << "no second hit";
     }
 }
+
+// Shots are made ahead when the first is fired: a volley after it takes those instead of making objects, and each
+// is a new shot as a reused one is (one Bullet, its own sprite or the template's, its own hit).
+TEST(PooledEffects, AVolleyTakesShotsMadeAheadAsNewShots) {
+    App app(test::arenaConfig("ahead"));
+    AppScope scope(app);
+    ASSERT_TRUE(app.scenes().loadSceneNow("Game map_0"));
+    ASSERT_TRUE(MatchState::inst() && MatchState::inst()->tempGroup);
+    GameObject* target = app.scenes().Instantiate("Target", {0, -1, 0});
+    GameObject* shooter = GameObject::Create("Shooter");
+    app.Step(kFrame);
+    TargetAI* struck = target->GetComponent<TargetAI>();
+    auto fire = [&](uint8_t type, float fromX) {
+        Bullet::Shot shot;
+        shot.owner = shooter;
+        shot.position = {fromX, -0.5f, 0};
+        shot.direction = {1, 0, 0};
+        shot.type = type;
+        shot.damage = 40;
+        shot.speed = 30;
+        shot.nickname = "Shooter";
+        return Bullet::Launch(app, shot, nullptr);
+    };
+    auto holder = [] {
+        for (auto& ch : MatchState::inst()->tempGroup->children())
+            if (ch->alive() && ch->name == "Pooled Bullet") return ch.get();
+        return static_cast<GameObject*>(nullptr);
+    };
+    ASSERT_NE(fire(1, -3), nullptr) << "the first shot is made as before";
+    ASSERT_NE(holder(), nullptr);
+    const size_t ahead = holder()->childCount();
+    ASSERT_GT(ahead, 3u);
+    for (int i = 0; i < 30 && struck->hitsTaken == 0; ++i) app.Step(kFrame);
+    ASSERT_EQ(struck->hitsTaken, 1);
+
+    struct Case {
+        uint8_t type;
+        float fromX;
+        const char* sprite;
+    };
+    const Case volley[] = {{3, -2.2f, "bullet_red"}, {9, -2.4f, "bullet_basic"}, {1, -2.6f, "bullet_basic"}};
+    const int hitsBefore = struck->hitsTaken;
+    std::vector<GameObject*> shots;
+    for (const Case& c : volley) {
+        Bullet* b = fire(c.type, c.fromX);
+        ASSERT_NE(b, nullptr);
+        shots.push_back(&b->gameObject());
+    }
+    // The holder keeps the first shot, put away after its hit a frame ago (too fresh to be reused yet), and those
+    // made ahead less the volley's.
+    EXPECT_EQ(holder()->childCount(), ahead + 1 - std::size(volley)) << "no object made for the volley";
+    app.Step(kFrame);
+    for (size_t i = 0; i < shots.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::vector<Bullet*> bullets;
+        shots[i]->GetComponents(bullets);
+        EXPECT_EQ(bullets.size(), 1u);
+        EXPECT_EQ(shots[i]->GetComponent<SpriteRenderer>()->sprite, volley[i].sprite);
+    }
+    for (int i = 0; i < 30 && struck->hitsTaken < hitsBefore + 3; ++i) app.Step(kFrame);
+    EXPECT_EQ(struck->hitsTaken, hitsBefore + 3);
+}

@@ -44,6 +44,17 @@ void ObjectPool::reset(App& app, const Prefab& prefab, GameObject* parent) {
     GameObject* holder = app.scenes().createObject(holderName_, parent);
     holder->SetActive(false);
     holder_ = holder;
+    // Made inside the inactive holder, they wake only when first handed out.
+    ahead_.clear();
+    aheadHead_ = 0;
+    aheadFrame_ = app.time().frameCount;
+    ahead_.reserve(aheadCount_);
+    for (size_t i = 0; i < aheadCount_; ++i) {
+        GameObject* g = app.scenes().Instantiate(prefab, {0, 0, 0}, 0, holder);
+        if (!g) break;
+        if (prepare_) prepare_(*g);
+        ahead_.emplace_back(g);
+    }
     if (!hook_) hook_ = app.addHook(FramePhase::NetworkFlush, [this] { putAwayDue(); });
 }
 
@@ -60,14 +71,21 @@ GameObject* ObjectPool::take(App& app, const Prefab& prefab, Vector3 position, f
         ++head_;
         dropTaken();
         if (!g) continue;
-        g->SetParent(parent, false);
-        g->transform().setPosition(position);
-        g->transform().setRotationZ(rotationZ);
-        g->SetActive(true);
-        if (made) *made = false;
-        return g;
+        return handOut(g, parent, position, rotationZ, made);
     }
+    // What `prepare` took off is gone once the frame they were made in is over.
+    while (aheadHead_ < ahead_.size() && aheadFrame_ < frame)
+        if (GameObject* g = ahead_[aheadHead_++].get()) return handOut(g, parent, position, rotationZ, made);
     return app.scenes().Instantiate(prefab, position, rotationZ, parent);
+}
+
+GameObject* ObjectPool::handOut(GameObject* g, GameObject* parent, Vector3 position, float rotationZ, bool* made) {
+    g->SetParent(parent, false);
+    g->transform().setPosition(position);
+    g->transform().setRotationZ(rotationZ);
+    g->SetActive(true);
+    if (made) *made = false;
+    return g;
 }
 
 void ObjectPool::dropTaken() {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,15 @@ public:
     // take: the object is the pool's again from then on.
     void giveBack(GameObject* obj, float delay = 0);
 
+    // Keeps `count` instances made ahead from the moment the pool first serves a prefab and parent (and again for a
+    // new one), each passed once to `prepare` (to take off what the user adds anew at every take). They are handed
+    // out, from the next frame on, where a new instance would be made: the first seconds of a fight then make no
+    // objects, and what is put away is reused as before.
+    void keepReady(size_t count, std::function<void(GameObject&)> prepare = {}) {
+        aheadCount_ = count;
+        prepare_ = std::move(prepare);
+    }
+
     size_t stocked() const { return stock_.size() - head_; }
 
 private:
@@ -52,6 +62,7 @@ private:
     bool serves(const Prefab& prefab, GameObject* parent) const;
     void reset(App& app, const Prefab& prefab, GameObject* parent);
     void dropTaken();
+    static GameObject* handOut(GameObject* g, GameObject* parent, Vector3 position, float rotationZ, bool* made);
     void putAwayDue();
     void putAway(GameObject* obj);
 
@@ -65,6 +76,11 @@ private:
     std::vector<Out> out_;  // handed out and given back, by when they are due from outHead_
     size_t outHead_ = 0;
     int hook_ = 0;
+    size_t aheadCount_ = 0;
+    std::function<void(GameObject&)> prepare_;
+    std::vector<Ref<GameObject>> ahead_;  // made ahead and not yet handed out, from aheadHead_
+    size_t aheadHead_ = 0;
+    int64_t aheadFrame_ = 0;
 };
 
 }  // namespace bw
