@@ -150,6 +150,7 @@ Bullet* Bullet::Launch(App& app, const Shot& shot, GameObject* flash) {
 void Bullet::Awake() {
     flight_ = &app().state<Flight>();
     flight_->clock = &app().time();
+    shareLateUpdate();  // the first bullet the frame's LateUpdate pass reaches flies them all
 }
 
 void Bullet::OnDestroy() {

@@ -82,7 +82,7 @@ protected:
     void Start() override;
     // The flight, after every frame step. The first bullet to get there flies them all, each to its new place
     // at once: bullets carry no colliders, so none of them moves what the others sweep through, and nothing of a
-    // flight reads another bullet's place.
+    // flight reads another bullet's place. The others are not called (they share their LateUpdate).
     void LateUpdate() override;
     void OnDestroy() override;
 

@@ -388,3 +388,141 @@ TEST(Lifecycle, ChangesDuringAPassCountFromWhereThePassIs) {
         EXPECT_EQ(log, c.next);
     }
 }
+
+namespace {
+// A member of a flock: its LateUpdate does the flock's work at its first call in a frame (writing " G<name>") and
+// nothing at a second. Shared or not, a frame must read the same.
+template <bool Shared>
+class Member : public Component {
+public:
+    explicit Member(bool asksOnceListed = false) : asksOnceListed_(asksOnceListed) {}
+    std::string* log = nullptr;
+    std::string name;
+    int64_t* doneInFrame = nullptr;
+    void share() {
+        if (Shared) shareLateUpdate();
+    }
+
+protected:
+    void Awake() override {
+        if (Shared && !asksOnceListed_) shareLateUpdate();
+    }
+    void LateUpdate() override {
+        const int64_t frame = app().time().frameCount;
+        if (*doneInFrame == frame) return;
+        *doneInFrame = frame;
+        *log += " G" + name;
+    }
+
+private:
+    bool asksOnceListed_;
+};
+
+// Writes " L<name>" in its LateUpdate, where it may act once.
+class LateActor : public Component {
+public:
+    std::string* log = nullptr;
+    std::string name;
+    std::function<void()> act;
+
+protected:
+    void LateUpdate() override {
+        *log += " L" + name;
+        if (auto a = std::exchange(act, nullptr)) a();
+    }
+};
+
+enum class FlockAct { Disable, Enable, Deactivate, Activate, DestroyComponent, DestroyObject, Make, Share, DisableAll };
+
+// Actors 0, 2, 4 and members 1, 3, 5 in creation order; in one frame actor 2's LateUpdate acts on a member.
+template <bool Shared>
+std::string flockFrames(FlockAct act, int target, bool targetOffFirst) {
+    std::string log;
+    int64_t done = -1;
+    auto app = test::makeApp();
+    AppScope scope(*app);
+    LateActor* actors[3];
+    Member<Shared>* members[3];
+    for (int i = 0; i < 6; ++i) {
+        GameObject* g = GameObject::Create("O" + std::to_string(i));
+        if (i % 2 == 0) {
+            actors[i / 2] = g->AddComponent<LateActor>();
+            actors[i / 2]->log = &log;
+            actors[i / 2]->name = std::to_string(i);
+        } else {
+            Member<Shared>* m = g->template AddComponent<Member<Shared>>(act == FlockAct::Share && i == target);
+            members[i / 2] = m;
+            m->log = &log;
+            m->doneInFrame = &done;
+            m->name = std::to_string(i);
+        }
+    }
+    Member<Shared>* t = members[target / 2];
+    app->Step(0.01f);
+    if (targetOffFirst && (act == FlockAct::Enable)) t->setEnabled(false);
+    if (targetOffFirst && (act == FlockAct::Activate)) t->gameObject().SetActive(false);
+    app->Step(0.01f);
+    actors[1]->act = [&, t] {
+        switch (act) {
+        case FlockAct::Disable: t->setEnabled(false); break;
+        case FlockAct::Enable: t->setEnabled(true); break;
+        case FlockAct::Deactivate: t->gameObject().SetActive(false); break;
+        case FlockAct::Activate: t->gameObject().SetActive(true); break;
+        case FlockAct::DestroyComponent: Destroy(t); break;
+        case FlockAct::DestroyObject: Destroy(&t->gameObject()); break;
+        case FlockAct::Share: t->share(); break;
+        case FlockAct::DisableAll:
+            for (auto* m : members) m->setEnabled(false);
+            break;
+        case FlockAct::Make: {
+            auto* m = GameObject::Create("O6")->template AddComponent<Member<Shared>>();
+            m->log = &log;
+            m->doneInFrame = &done;
+            m->name = "6";
+            break;
+        }
+        }
+    };
+    log.clear();
+    for (int frame = 0; frame < 3; ++frame) {
+        log += " |";
+        app->Step(0.01f);
+    }
+    return log;
+}
+}  // namespace
+
+TEST(Lifecycle, ASharedLateUpdateIsCalledWhereTheFirstOfItsTypeWouldBe) {
+    // Actor 2 acts after member 1's place and before member 3's; whatever it does, only the first member each
+    // pass reaches does the flock's work, in its place, as when every member is called.
+    struct Case {
+        const char* what;
+        FlockAct act;
+        int target;
+        bool targetOffFirst;
+        const char* frames;
+    };
+    const Case cases[] = {
+        {"disable the first", FlockAct::Disable, 1, false, " | L0 G1 L2 L4 | L0 L2 G3 L4 | L0 L2 G3 L4"},
+        {"disable the next", FlockAct::Disable, 3, false, " | L0 G1 L2 L4 | L0 G1 L2 L4 | L0 G1 L2 L4"},
+        {"enable the first, passed", FlockAct::Enable, 1, true, " | L0 L2 G3 L4 | L0 G1 L2 L4 | L0 G1 L2 L4"},
+        {"enable the next", FlockAct::Enable, 3, true, " | L0 G1 L2 L4 | L0 G1 L2 L4 | L0 G1 L2 L4"},
+        {"deactivate the first", FlockAct::Deactivate, 1, false, " | L0 G1 L2 L4 | L0 L2 G3 L4 | L0 L2 G3 L4"},
+        {"activate the first, passed", FlockAct::Activate, 1, true, " | L0 L2 G3 L4 | L0 G1 L2 L4 | L0 G1 L2 L4"},
+        {"destroy the first", FlockAct::DestroyComponent, 1, false, " | L0 G1 L2 L4 | L0 L2 G3 L4 | L0 L2 G3 L4"},
+        {"destroy the first's object", FlockAct::DestroyObject, 1, false,
+         " | L0 G1 L2 L4 | L0 L2 G3 L4 | L0 L2 G3 L4"},
+        {"make a new one", FlockAct::Make, 1, false, " | L0 G1 L2 L4 | L0 G1 L2 L4 | L0 G1 L2 L4"},
+        {"the first asks to share once listed", FlockAct::Share, 1, false,
+         " | L0 G1 L2 L4 | L0 G1 L2 L4 | L0 G1 L2 L4"},
+        {"the next asks to share once listed", FlockAct::Share, 3, false,
+         " | L0 G1 L2 L4 | L0 G1 L2 L4 | L0 G1 L2 L4"},
+        {"disable them all", FlockAct::DisableAll, 1, false, " | L0 G1 L2 L4 | L0 L2 L4 | L0 L2 L4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string shared = flockFrames<true>(c.act, c.target, c.targetOffFirst);
+        EXPECT_EQ(shared, flockFrames<false>(c.act, c.target, c.targetOffFirst));
+        EXPECT_EQ(shared, c.frames);
+    }
+}

@@ -28,6 +28,12 @@ void Component::wantUpdate(bool wanted) {
     if (owner_) owner_->app().scenes().relist(this);
 }
 
+void Component::shareLateUpdate() {
+    if (sharesLate_) return;
+    sharesLate_ = true;
+    if (owner_) owner_->app().scenes().reshare(this);
+}
+
 CoroutineHandle Component::StartCoroutine(Routine routine) {
     if (!owner_ || !owner_->activeInHierarchy() || !alive()) {
         Log::Warning("Coroutine couldn't be started because the game object '{}' is inactive",

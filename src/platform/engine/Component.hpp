@@ -58,6 +58,10 @@ protected:
     // playing) leaves the frame's Update calls meanwhile, and asks back in when it has. The Update calls then go
     // on exactly as if it had been called and returned at once.
     void wantUpdate(bool wanted);
+    // A component whose LateUpdate does, at its first call in a frame, the work of every component of its type,
+    // and nothing at a second call in the frame, asks for the first call alone: the pass calls the first of them
+    // it reaches, in that one's place, and passes the others by without reading them. (Asked for in Awake.)
+    void shareLateUpdate();
 
 private:
     friend class SceneManager;
@@ -75,6 +79,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
+    bool sharesLate_ = false;     // see shareLateUpdate
     uint32_t typeId_ = UINT32_MAX;  // of its own (most derived) type, set by AddComponent
     GameObject* owner_ = nullptr;
     // Its object's transform and App, and (ownerActive_) whether the object is active in the hierarchy, kept here:

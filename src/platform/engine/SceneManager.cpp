@@ -36,6 +36,7 @@ void SceneManager::shutdown() {
     for (size_t l = 0; l < kCallLists; ++l) {
         calls_[l].index.clear();
         calls_[l].component.clear();
+        calls_[l].shared.clear();
         goneInCalls_[l] = 0;
     }
 }
@@ -360,14 +361,33 @@ size_t SceneManager::findCall(CallList list, uint32_t index) const {
                                }) - ids.begin());
 }
 
+uint8_t SceneManager::sharedMark(CallList list, const Component* c) {
+    if (list != kLateCalls || !c->sharesLate_ || c->typeId_ == UINT32_MAX) return 0;
+    size_t s = 0;
+    while (s < sharedCalls_.size() && sharedCalls_[s].type != c->typeId_) ++s;
+    if (s == sharedCalls_.size()) {
+        if (s == UINT8_MAX) return 0;  // so many sharing types: the rest are simply called
+        sharedCalls_.push_back({c->typeId_, 0});
+    }
+    return static_cast<uint8_t>(s + 1);
+}
+
+void SceneManager::reshare(Component* c) {
+    if (!(c->listed_ & (1u << kLateCalls))) return;
+    calls_[kLateCalls].shared[findCall(kLateCalls, c->dispatchIndex_)] = sharedMark(kLateCalls, c);
+}
+
 void SceneManager::join(CallList list, Component* c) {
     auto& ids = calls_[list].index;
     auto& components = calls_[list].component;
+    auto& shared = calls_[list].shared;
     const uint32_t index = c->dispatchIndex_;
+    const uint8_t mark = sharedMark(list, c);
     // Mostly a new component, the last one made.
     if (ids.empty() || (ids.back() & ~kGone) < index) {
         ids.push_back(index);
         components.push_back(c);
+        shared.push_back(mark);
         return;
     }
     const size_t at = findCall(list, index);
@@ -376,17 +396,20 @@ void SceneManager::join(CallList list, Component* c) {
     if ((ids[at] & ~kGone) == index || (ids[at] & kGone)) {
         ids[at] = index;
         components[at] = c;
+        shared[at] = mark;
         --goneInCalls_[list];
         return;
     }
     if (at > 0 && (ids[at - 1] & kGone) && !(running_[list] && at - 1 <= cursor_[list])) {
         ids[at - 1] = index;
         components[at - 1] = c;
+        shared[at - 1] = mark;
         --goneInCalls_[list];
         return;
     }
     ids.insert(ids.begin() + static_cast<long>(at), index);
     components.insert(components.begin() + static_cast<long>(at), c);
+    shared.insert(shared.begin() + static_cast<long>(at), mark);
     if (running_[list] && at <= cursor_[list]) ++cursor_[list];
 }
 
@@ -484,15 +507,20 @@ void SceneManager::runStarts() {
 
 void SceneManager::runCalls(CallList list, uint8_t baseBit, void (Component::*call)()) {
     auto& components = calls_[list].component;
+    const auto& shared = calls_[list].shared;
+    const uint64_t pass = ++passes_[list];
     size_t& k = cursor_[list];
     running_[list] = true;
     for (k = 0; k < components.size(); ++k) {
         Component* c = components[k];
         if (!c) continue;
+        const uint8_t mark = shared[k];
+        if (mark && sharedCalls_[mark - 1].calledInPass == pass) continue;
         if (c->baseCalls_ & baseBit) {
             c->listed_ &= static_cast<uint8_t>(~(1u << list));
             dropCall(list, k);
         } else {
+            if (mark) sharedCalls_[mark - 1].calledInPass = pass;
             (c->*call)();
         }
     }
@@ -603,36 +631,27 @@ void SceneManager::compactDispatch() {
             }
         dispatch_.resize(kept);
         deadInDispatch_ = 0;
-        for (size_t l = 0; l < kCallLists; ++l) {
-            auto& ids = calls_[l].index;
-            auto& components = calls_[l].component;
-            size_t out = 0;
-            // An entry not left is a live component's, which has its new place.
-            for (Component* c : components)
-                if (c) {
-                    ids[out] = c->dispatchIndex_;
-                    components[out++] = c;
-                }
-            ids.resize(out);
-            components.resize(out);
-            goneInCalls_[l] = 0;
-        }
+        for (size_t l = 0; l < kCallLists; ++l) squeezeCalls(static_cast<CallList>(l), true);
         return;
     }
     for (size_t l = 0; l < kCallLists; ++l)
-        if (goneInCalls_[l] > 16 && goneInCalls_[l] * 4 > calls_[l].size()) {
-            auto& ids = calls_[l].index;
-            auto& components = calls_[l].component;
-            size_t out = 0;
-            for (size_t k = 0; k < ids.size(); ++k)
-                if (components[k]) {
-                    ids[out] = ids[k];
-                    components[out++] = components[k];
-                }
-            ids.resize(out);
-            components.resize(out);
-            goneInCalls_[l] = 0;
+        if (goneInCalls_[l] > 16 && goneInCalls_[l] * 4 > calls_[l].size()) squeezeCalls(static_cast<CallList>(l), false);
+}
+
+void SceneManager::squeezeCalls(CallList list, bool renumbered) {
+    Calls& calls = calls_[list];
+    size_t out = 0;
+    for (size_t k = 0; k < calls.size(); ++k)
+        if (Component* c = calls.component[k]) {
+            // An entry not left is a live component's, which has its new place once dispatch_ is renumbered.
+            calls.index[out] = renumbered ? c->dispatchIndex_ : calls.index[k];
+            calls.component[out] = c;
+            calls.shared[out++] = calls.shared[k];
         }
+    calls.index.resize(out);
+    calls.component.resize(out);
+    calls.shared.resize(out);
+    goneInCalls_[list] = 0;
 }
 
 }  // namespace bw

@@ -75,6 +75,8 @@ public:
     void onComponentEnabledChanged(Component* c);
     // Puts `c` in or out of the lists of calls after a change of what makes it callable (see calls_).
     void relist(Component* c);
+    // Marks a listed `c` as sharing its LateUpdate with its type (see Component::shareLateUpdate).
+    void reshare(Component* c);
     void attachRoot(std::unique_ptr<GameObject> obj);
     std::unique_ptr<GameObject> detach(GameObject* obj);
 
@@ -125,15 +127,25 @@ private:
     // or turns out not to override the call. One that joins during a pass is called in it when it comes later in
     // creation order than the one being called, as a walk of every component checking each would; one that
     // leaves is skipped. A left entry stays, its index marked kGone and its component null, until the end of a
-    // frame squeezes it out. A pass reads only the components; the indices are for finding places.
+    // frame squeezes it out. A pass reads only the components; the indices are for finding places. The components of
+    // a type sharing its LateUpdate are listed each in its place, marked with their shared call: a pass calls the
+    // first it reaches and passes the others by on the mark alone.
     enum CallList : uint8_t { kStartCalls, kFixedCalls, kUpdateCalls, kLateCalls, kCallLists };
     static constexpr uint32_t kGone = 0x80000000u;
     struct Calls {
         std::vector<uint32_t> index;        // into dispatch_, | kGone once left
         std::vector<Component*> component;  // null once left
+        std::vector<uint8_t> shared;        // 1 + its shared call in sharedCalls_, or 0
         size_t size() const { return index.size(); }
     };
     Calls calls_[kCallLists];
+    struct SharedCall {
+        uint32_t type;
+        uint64_t calledInPass;
+    };
+    std::vector<SharedCall> sharedCalls_;
+    uint64_t passes_[kCallLists] = {};
+    uint8_t sharedMark(CallList list, const Component* c);
     size_t goneInCalls_[kCallLists] = {};
     size_t cursor_[kCallLists] = {};  // where the pass running on a list is
     bool running_[kCallLists] = {};
@@ -144,8 +156,10 @@ private:
     void dropCall(CallList list, size_t k) {
         calls_[list].index[k] |= kGone;
         calls_[list].component[k] = nullptr;
+        calls_[list].shared[k] = 0;
         ++goneInCalls_[list];
     }
+    void squeezeCalls(CallList list, bool renumbered);
     void compactDispatch();
     struct Queued {
         Object* obj;
