@@ -207,6 +207,15 @@ void Bullet::LateUpdate() {
     // Bullets that start during this pass (none should) wait for the next frame.
     const size_t n = f.live.size();
     for (size_t i = 0; i < n && i < f.live.size(); ++i) {
+        // A flight is mostly a cast: meanwhile the lines of flights to come are fetched, the three of the bullet
+        // four places on and the object of the one two places on (whose pointer came in that way).
+        if (i + 2 < f.live.size()) __builtin_prefetch(&f.live[i + 2]->gameObject());
+        if (i + 4 < f.live.size()) {
+            const char* next = reinterpret_cast<const char*>(f.live[i + 4]);
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+            __builtin_prefetch(next + 128);
+        }
         Bullet* b = f.live[i];
         // A listed bullet's liveness block says alive (it leaves the list in OnDestroy, before the engine marks it
         // dead): of its own liveness only a queued destroy is left to check.
