@@ -49,19 +49,9 @@ Vector3 Transform::TransformPoint(Vector3 local) const {
 }
 
 Vector3 Transform::InverseTransformPoint(Vector3 world) const {
-    // From the root down to this one; hierarchies are shallow, deeper ones take the long way.
-    constexpr int kDeepest = 16;
-    const Transform* chain[kDeepest];
-    int n = 0;
-    for (const Transform* t = this; t; t = t->parent()) {
-        if (n == kDeepest) {
-            world = t->InverseTransformPoint(world);
-            break;
-        }
-        chain[n++] = t;
-    }
-    while (n > 0) world = chain[--n]->fromParentSpace(world);
-    return world;
+    // From the root down to this one: hierarchies are shallow.
+    const Transform* up = parent();
+    return fromParentSpace(up ? up->InverseTransformPoint(world) : world);
 }
 
 Vector3 Transform::position() const {
