@@ -505,7 +505,8 @@ void SceneManager::runStarts() {
     running_[kStartCalls] = false;
 }
 
-void SceneManager::runCalls(CallList list, uint8_t baseBit, void (Component::*call)()) {
+template <void (Component::*Call)()>
+void SceneManager::runCalls(CallList list, uint8_t baseBit) {
     auto& components = calls_[list].component;
     const auto& shared = calls_[list].shared;
     const uint64_t pass = ++passes_[list];
@@ -521,15 +522,15 @@ void SceneManager::runCalls(CallList list, uint8_t baseBit, void (Component::*ca
             dropCall(list, k);
         } else {
             if (mark) sharedCalls_[mark - 1].calledInPass = pass;
-            (c->*call)();
+            (c->*Call)();
         }
     }
     running_[list] = false;
 }
 
-void SceneManager::runFixedUpdate() { runCalls(kFixedCalls, Component::kBaseFixedUpdate, &Component::FixedUpdate); }
-void SceneManager::runUpdate() { runCalls(kUpdateCalls, Component::kBaseUpdate, &Component::Update); }
-void SceneManager::runLateUpdate() { runCalls(kLateCalls, Component::kBaseLateUpdate, &Component::LateUpdate); }
+void SceneManager::runFixedUpdate() { runCalls<&Component::FixedUpdate>(kFixedCalls, Component::kBaseFixedUpdate); }
+void SceneManager::runUpdate() { runCalls<&Component::Update>(kUpdateCalls, Component::kBaseUpdate); }
+void SceneManager::runLateUpdate() { runCalls<&Component::LateUpdate>(kLateCalls, Component::kBaseLateUpdate); }
 
 void SceneManager::broadcastApplicationPause(bool paused) {
     for (size_t i = 0; i < dispatch_.size(); ++i)

@@ -152,7 +152,9 @@ private:
     void join(CallList list, Component* c);
     void leave(CallList list, Component* c);
     size_t findCall(CallList list, uint32_t index) const;
-    void runCalls(CallList list, uint8_t baseBit, void (Component::*call)());
+    // The call is a template argument so that each pass makes a plain virtual call.
+    template <void (Component::*Call)()>
+    void runCalls(CallList list, uint8_t baseBit);
     void dropCall(CallList list, size_t k) {
         calls_[list].index[k] |= kGone;
         calls_[list].component[k] = nullptr;
