@@ -38,6 +38,32 @@ struct Shot {
     bool fliesOn;  // pierces the target and flies on for its last 1.5 s
 };
 
+// An arena with a practice target at the origin's height and a shooter, and its shots towards x = 0.
+struct ShotRange {
+    App app;
+    AppScope scope;
+    GameObject* shooter = nullptr;
+    TargetAI* struck = nullptr;
+    explicit ShotRange(const char* name) : app(test::arenaConfig(name)), scope(app) {
+        if (!app.scenes().loadSceneNow("Game map_0") || !MatchState::inst() || !MatchState::inst()->tempGroup) return;
+        GameObject* target = app.scenes().Instantiate("Target", {0, -1, 0});
+        shooter = GameObject::Create("Shooter");
+        app.Step(kFrame);
+        struck = target ? target->GetComponent<TargetAI>() : nullptr;
+    }
+    Bullet* fire(uint8_t type, float speed, float fromX) {
+        Bullet::Shot shot;
+        shot.owner = shooter;
+        shot.position = {fromX, -0.5f, 0};
+        shot.direction = {fromX < 0 ? 1.0f : -1.0f, 0, 0};
+        shot.type = type;
+        shot.damage = 40;
+        shot.speed = speed;
+        shot.nickname = "Shooter";
+        return Bullet::Launch(app, shot, nullptr);
+    }
+};
+
 struct Popup {
     const char* what;
     Vector3 at;
@@ -107,14 +133,10 @@ TEST(PooledEffects, AReusedNumberShowsItsOwnHitOnly) {
 // last one struck (a shot hits nothing twice), with its own sprite (a type without one shows the template's) and
 // its own heading, and it goes when its own flight ends, a piercing one 1.5 s after its hit.
 TEST(PooledEffects, AReusedShotIsANewShot) {
-    App app(test::arenaConfig("shots"));
-    AppScope scope(app);
-    ASSERT_TRUE(app.scenes().loadSceneNow("Game map_0"));
-    ASSERT_TRUE(MatchState::inst() && MatchState::inst()->tempGroup);
-    GameObject* target = app.scenes().Instantiate("Target", {0, -1, 0});
-    GameObject* shooter = GameObject::Create("Shooter");
-    app.Step(kFrame);
-    TargetAI* struck = target->GetComponent<TargetAI>();
+    ShotRange range("shots");
+    ASSERT_NE(range.struck, nullptr);
+    App& app = range.app;
+    TargetAI* struck = range.struck;
 
     const std::vector<Shot> shots = {
         {"red, piercing", 3, 45, -2, "bullet_red", 0, true},
@@ -126,15 +148,7 @@ TEST(PooledEffects, AReusedShotIsANewShot) {
     int hits = 0;
     for (const Shot& c : shots) {
         SCOPED_TRACE(c.what);
-        Bullet::Shot shot;
-        shot.owner = shooter;
-        shot.position = {c.fromX, -0.5f, 0};
-        shot.direction = {c.fromX < 0 ? 1.0f : -1.0f, 0, 0};
-        shot.type = c.type;
-        shot.damage = 40;
-        shot.speed = c.speed;
-        shot.nickname = "Shooter";
-        Bullet* b = Bullet::Launch(app, shot, nullptr);
+        Bullet* b = range.fire(c.type, c.speed, c.fromX);
         ASSERT_NE(b, nullptr);
         GameObject* g = &b->gameObject();
         if (!first) first = g;
@@ -159,25 +173,11 @@ TEST(PooledEffects, AReusedShotIsANewShot) {
 // Shots are made ahead when the first is fired: a volley after it takes those instead of making objects, and each
 // is a new shot as a reused one is (one Bullet, its own sprite or the template's, its own hit).
 TEST(PooledEffects, AVolleyTakesShotsMadeAheadAsNewShots) {
-    App app(test::arenaConfig("ahead"));
-    AppScope scope(app);
-    ASSERT_TRUE(app.scenes().loadSceneNow("Game map_0"));
-    ASSERT_TRUE(MatchState::inst() && MatchState::inst()->tempGroup);
-    GameObject* target = app.scenes().Instantiate("Target", {0, -1, 0});
-    GameObject* shooter = GameObject::Create("Shooter");
-    app.Step(kFrame);
-    TargetAI* struck = target->GetComponent<TargetAI>();
-    auto fire = [&](uint8_t type, float fromX) {
-        Bullet::Shot shot;
-        shot.owner = shooter;
-        shot.position = {fromX, -0.5f, 0};
-        shot.direction = {1, 0, 0};
-        shot.type = type;
-        shot.damage = 40;
-        shot.speed = 30;
-        shot.nickname = "Shooter";
-        return Bullet::Launch(app, shot, nullptr);
-    };
+    ShotRange range("ahead");
+    ASSERT_NE(range.struck, nullptr);
+    App& app = range.app;
+    TargetAI* struck = range.struck;
+    auto fire = [&](uint8_t type, float fromX) { return range.fire(type, 30, fromX); };
     auto holder = [] {
         for (auto& ch : MatchState::inst()->tempGroup->children())
             if (ch->alive() && ch->name == "Pooled Bullet") return ch.get();
