@@ -7,10 +7,15 @@
 
 namespace bw {
 
+const std::vector<float>* readNumbers(const FieldReader& f, std::string_view field) {
+    thread_local std::vector<float> numbers;
+    return f.read(field, numbers) ? &numbers : nullptr;
+}
+
 bool readColor(const FieldReader& f, std::string_view field, Color& out, std::string_view who) {
-    // Read into one list kept per thread: a text made mid-fight (a damage number) reads its colour without the heap.
-    thread_local std::vector<float> c;
-    if (!f.read(field, c)) return false;
+    const std::vector<float>* read = readNumbers(f, field);
+    if (!read) return false;
+    const std::vector<float>& c = *read;
     if (c.size() != 3 && c.size() != 4) {
         Log::Warning("{}: {} must be [r, g, b] or [r, g, b, a]", who, field);
         return false;

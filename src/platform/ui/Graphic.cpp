@@ -22,8 +22,8 @@ void Graphic::setTintedBy(Selectable* s) { tintedBy_ = s; }
 void Graphic::Deserialize(const FieldReader& f) {
     readColor(f, "color", color, gameObject().name);
     f.read("raycastTarget", raycastTarget);
-    thread_local std::vector<float> pad;  // as the colour's: no heap for a text made mid-fight
-    if (f.read("raycastPadding", pad)) {
+    if (const std::vector<float>* read = readNumbers(f, "raycastPadding")) {
+        const std::vector<float>& pad = *read;
         // Unity's order: left, bottom, right, top.
         if (pad.size() == 4) raycastPadding = {pad[0], pad[3], pad[2], pad[1]};
         else Log::Warning("{}: raycastPadding must be [left, bottom, right, top]", gameObject().name);
